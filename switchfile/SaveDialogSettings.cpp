@@ -1,0 +1,4 @@
+#include "switchfile/SaveDialogSettings.h"
+
+// STUB: to be replaced.
+QStringList QtNameFilters(const QString&) { return {}; }
