@@ -1,18 +1,143 @@
 #include "convert/TextServices.h"
 
+#include <cmath>
 #include <stdexcept>
 
-// STUB: to be replaced.
-QStringView Trim(QStringView text) { return text.trimmed(); }
-qsizetype Split(QStringView, FieldList& output)
+QStringView Trim(QStringView text) noexcept
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 0x20)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+qsizetype Split(QStringView input, FieldList& output)
 {
     output.clear();
-    return 0;
+    const char16_t* const data = input.utf16();
+    const qsizetype size = input.size();
+    qsizetype i = 0;
+    while (i < size) {
+        while (i < size && (data[i] == u'\t' || data[i] == u' '))
+            ++i;
+        const qsizetype start = i;
+        while (i < size && data[i] != u'\t' && data[i] != u' ')
+            ++i;
+        if (i > start)
+            output.emplace_back(data + start, i - start);
+    }
+    return qsizetype(output.size());
 }
-bool SameTextIgnoreCase(QStringView a, QStringView b)
+
+namespace {
+char16_t FoldAscii(char16_t c) noexcept
 {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
 }
-qint32 ReadStartFrame(const QString& text) { return text.toInt(); }
-std::optional<double> ReadFrameNumber(QStringView, QChar) { return std::nullopt; }
-std::optional<qint64> RoundHalfEven(double) { return std::nullopt; }
+} // namespace
+
+bool SameTextIgnoreCase(QStringView a, QStringView b) noexcept
+{
+    if (a.size() != b.size())
+        return false;
+    // Names and the marker are nearly always ASCII; Qt's folding agrees with this there.
+    // From the first other character on, Qt decides (it folds e.g. U+212A to 'k').
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80)
+            return a.sliced(i).compare(b.sliced(i), Qt::CaseInsensitive) == 0;
+        if (FoldAscii(x) != FoldAscii(y))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+bool IsDigit(char16_t c) noexcept
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int HexDigit(char16_t c) noexcept
+{
+    if (IsDigit(c))
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+std::optional<qint32> ParseStartFrame(QStringView text) noexcept
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-'))
+        negative = text[i++] == u'-';
+
+    bool hex = false;
+    if (i < n && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+        hex = true;
+        i += 1;
+    } else if (i + 1 < n && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == n)
+        return std::nullopt;
+
+    quint64 magnitude = 0;
+    if (hex) {
+        for (; i < n; ++i) {
+            const int digit = HexDigit(text[i].unicode());
+            if (digit < 0)
+                return std::nullopt;
+            magnitude = magnitude * 16 + quint64(digit);
+            if (magnitude > 0xFFFFFFFFu)
+                return std::nullopt;
+        }
+        // The 32 bits are a two's-complement value; a minus sign negates it in 32 bits.
+        const quint32 bits = quint32(magnitude);
+        return qint32(negative ? 0u - bits : bits);
+    }
+    for (; i < n; ++i) {
+        if (!IsDigit(text[i].unicode()))
+            return std::nullopt;
+        magnitude = magnitude * 10 + quint64(text[i].unicode() - u'0');
+        if (magnitude > 0x80000000u)
+            return std::nullopt;
+    }
+    if (!negative && magnitude > 0x7FFFFFFFu)
+        return std::nullopt;
+    return qint32(negative ? -qint64(magnitude) : qint64(magnitude));
+}
+} // namespace
+
+qint32 ReadStartFrame(const QString& text)
+{
+    if (const auto value = ParseStartFrame(text))
+        return *value;
+    // The message travels as a C string: a NUL in the text would cut it short.
+    throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value")
+                                 .arg(QString(text).remove(QChar(u'\0')))
+                                 .toStdString());
+}
+
+std::optional<qint64> RoundHalfEven(double value) noexcept
+{
+    double rounded = std::round(value); // halves away from zero
+    if (std::fabs(rounded - value) == 0.5 && std::fmod(rounded, 2.0) != 0.0)
+        rounded -= std::copysign(1.0, value);
+    // 2^63 is exact as a double; the range check also sends NaN away.
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+        return std::nullopt;
+    return qint64(rounded);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 #include <QStringView>
 
@@ -9,24 +10,28 @@
 using FieldList = std::vector<QStringView>;
 
 // Removes every character <= U+0020 from both ends; U+00A0 stays.
-QStringView Trim(QStringView text);
+QStringView Trim(QStringView text) noexcept;
 
 // Empties output, then fills it with the fields of input, separated by runs of TAB
-// and blank. Returns the number of fields.
+// and blank; no field is empty. Returns the number of fields.
 qsizetype Split(QStringView input, FieldList& output);
 
-// The one case-insensitive comparison used for the marker line and the mapping names.
-// Texts of different length never match.
-bool SameTextIgnoreCase(QStringView a, QStringView b);
+// The one case-insensitive comparison, used for the marker line and the mapping names:
+// Qt's case folding, character by character. Texts of different length never match.
+bool SameTextIgnoreCase(QStringView a, QStringView b) noexcept;
 
-// Reads the Start Frame text as a 32-bit integer (decimal or $/x/0x hexadecimal).
-// Throws std::runtime_error "'<text>' is not a valid integer value" when it is not one.
+// Reads the Start Frame text as a 32-bit integer: leading blanks, an optional sign, then
+// decimal digits or hexadecimal digits after "$", "x", "X", "0x" or "0X" (32 bits read as
+// two's complement), nothing after. Throws std::runtime_error
+// "'<text>' is not a valid integer value" when it is not one.
 qint32 ReadStartFrame(const QString& text);
 
-// Reads a frame field as a decimal number with the given decimal separator.
-// Empty when the field is not a number or too large for a double.
+// Reads a frame field: optional sign, digits with an optional decimal separator and more
+// digits (at least one digit in all), optional exponent. Empty when the field has any
+// other form or its value is too large for a double; a non-zero value too small for a
+// double reads as 0.
 std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator);
 
 // Rounds to the nearest integer, halves to the even one. Empty when the result
 // does not fit in 64 bits.
-std::optional<qint64> RoundHalfEven(double value);
+std::optional<qint64> RoundHalfEven(double value) noexcept;

@@ -4,6 +4,7 @@
 #include "switchfile/OutputLineList.h"
 
 #include <QString>
+#include <QStringView>
 
 #include <stdexcept>
 
@@ -22,17 +23,21 @@ struct ConversionOptions
 };
 
 // The start offset from the Start Frame text: 0 when the trimmed text is empty, the
-// frame minus one otherwise. Throws std::runtime_error with the rejection message.
+// frame minus one otherwise (in 64 bits, so it never wraps). Throws std::runtime_error
+// with the rejection message of ReadStartFrame.
 qint64 ReadStartOffset(const QString& startFrameText);
 
 // Index of the first line that is "Time Remap" (case ignored, not trimmed), or -1.
 qsizetype FindMarkerLine(const TextLines& source);
 
-// The viseme name the mapping gives a value field; empty when no line names it.
+// The viseme name the mapping gives a value field: everything after the "=" of the first
+// line that starts with the value (case ignored) followed by "="; empty when none does.
 QStringView LookupViseme(QStringView value, const TextLines& mapping);
 
 // Builds the output line list: "MohoSwitch1", then one record line per row of two
-// fields from the second line after the marker through the last line.
-// Throws ConversionError when a frame field cannot be converted.
+// fields from the second line after the marker (or line 1) through the last line.
+// With convertFrameNoToInt a frame is the rounded frame field plus startOffset and must
+// lie in the 32-bit range; otherwise the frame field is copied and startOffset unused.
+// Throws ConversionError at the first frame field that cannot be converted.
 OutputLineList ConvertTimeRemap(const TextLines& source, qint64 startOffset,
                                 const TextLines& mapping, const ConversionOptions& options);

@@ -1,0 +1,294 @@
+#include "convert/TextServices.h"
+#include "convert/TimeRemapExport.h"
+
+#include <QTest>
+
+#include <limits>
+
+namespace {
+// A text from a UTF-16 literal.
+QString U(QStringView text)
+{
+    return text.toString();
+}
+} // namespace
+
+class TextServicesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void trim_data();
+    void trim();
+    void split_data();
+    void split();
+    void sameTextIgnoreCase_data();
+    void sameTextIgnoreCase();
+    void startFrame_data();
+    void startFrame();
+    void rejectedStartFrame_data();
+    void rejectedStartFrame();
+    void rejectionMessageShowsTheWholeText();
+    void startOffset_data();
+    void startOffset();
+    void roundHalfEven_data();
+    void roundHalfEven();
+    void roundingBeyond64Bits();
+};
+
+void TextServicesTest::trim_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("blanks and controls only") << " \t\r\n\x01\x1f "
+                                              << "";
+    QTest::newRow("both ends") << "\t a  b \r\n"
+                               << "a  b";
+    QTest::newRow("C0 controls at the ends") << "\x01x\x1f"
+                                             << "x";
+    QTest::newRow("no-break space stays") << U(u" \u00A0x\u00A0 ") << U(u"\u00A0x\u00A0");
+    QTest::newRow("DEL and line separator stay") << U(u"\x7f\u2028") << U(u"\x7f\u2028");
+}
+
+void TextServicesTest::trim()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(Trim(text).toString(), expected);
+}
+
+void TextServicesTest::split_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("tab") << "12\t3" << QStringList{"12", "3"};
+    QTest::newRow("mixed runs at both ends") << " \t12 \t \t3\t " << QStringList{"12", "3"};
+    QTest::newRow("empty") << "" << QStringList{};
+    QTest::newRow("separators only") << " \t \t" << QStringList{};
+    QTest::newRow("three fields") << "a b c" << QStringList{"a", "b", "c"};
+    QTest::newRow("no-break space is no separator")
+        << U(u"a\u00A0b") << QStringList{U(u"a\u00A0b")};
+    QTest::newRow("controls are no separators") << "a\rb\x01 c" << QStringList{"a\rb\x01", "c"};
+}
+
+void TextServicesTest::split()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, fields);
+    FieldList output{u"left over"};
+    QCOMPARE(Split(input, output), fields.size());
+    QStringList actual;
+    for (QStringView field : output)
+        actual << field.toString();
+    QCOMPARE(actual, fields);
+}
+
+void TextServicesTest::sameTextIgnoreCase_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("same");
+    QTest::newRow("same case") << "Time Remap"
+                               << "Time Remap" << true;
+    QTest::newRow("small letters") << "Time Remap"
+                                   << "time remap" << true;
+    QTest::newRow("capitals") << "Time Remap"
+                              << "TIME REMAP" << true;
+    QTest::newRow("other length") << "Time Remap"
+                                  << "Time  Remap" << false;
+    QTest::newRow("prefix") << "Time"
+                            << "Time Remap" << false;
+    QTest::newRow("one letter differs") << "abc"
+                                        << "abd" << false;
+    QTest::newRow("empty") << ""
+                           << "" << true;
+    QTest::newRow("@ and backquote") << "@"
+                                     << "`" << false;
+    QTest::newRow("brackets and braces") << "[\\]^"
+                                         << "{|}~" << false;
+    QTest::newRow("accented") << U(u"a\u00C9b") << U(u"A\u00E9B") << true;
+    QTest::newRow("accent differs") << U(u"\u00E8") << U(u"\u00E9") << false;
+    QTest::newRow("Kelvin sign folds to k") << U(u"k") << U(u"\u212A") << true;
+    QTest::newRow("long s folds to s") << U(u"Ss") << U(u"\u017Fs") << true;
+    QTest::newRow("dotted capital I") << U(u"\u0130") << "i" << false;
+    QTest::newRow("final sigma") << U(u"\u03A3") << U(u"\u03C2") << true;
+    QTest::newRow("outside the BMP") << U(u"x\U00010400") << U(u"X\U00010428") << true;
+    QTest::newRow("non-ASCII, ASCII differs after") << U(u"\u00E9a") << U(u"\u00C9b") << false;
+}
+
+void TextServicesTest::sameTextIgnoreCase()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, same);
+    QCOMPARE(SameTextIgnoreCase(a, b), same);
+    QCOMPARE(SameTextIgnoreCase(b, a), same);
+    // The one rule is Qt's case folding; the ASCII shortcut must never disagree with it.
+    QCOMPARE(same, a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
+void TextServicesTest::startFrame_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("default") << "1" << 1;
+    QTest::newRow("decimal") << "25" << 25;
+    QTest::newRow("leading blanks") << "   25" << 25;
+    QTest::newRow("plus") << "+25" << 25;
+    QTest::newRow("leading zero") << "025" << 25;
+    QTest::newRow("zero") << "0" << 0;
+    QTest::newRow("minus zero") << "-0" << 0;
+    QTest::newRow("negative") << "-4" << -4;
+    QTest::newRow("blanks before the sign") << "  -4" << -4;
+    QTest::newRow("dollar") << "$10" << 16;
+    QTest::newRow("x") << "x10" << 16;
+    QTest::newRow("X") << "X10" << 16;
+    QTest::newRow("0x") << "0x10" << 16;
+    QTest::newRow("0X") << "0X10" << 16;
+    QTest::newRow("hex letters both cases") << "$aF" << 175;
+    QTest::newRow("minus hex") << "-$10" << -16;
+    QTest::newRow("plus hex") << "+0x10" << 16;
+    QTest::newRow("hex all ones") << "$FFFFFFFF" << -1;
+    QTest::newRow("minus hex all ones") << "-$FFFFFFFF" << 1;
+    QTest::newRow("hex largest") << "$7FFFFFFF" << std::numeric_limits<int>::max();
+    QTest::newRow("hex sign bit") << "$80000000" << std::numeric_limits<int>::min();
+    QTest::newRow("minus hex sign bit") << "-$80000000" << std::numeric_limits<int>::min();
+    QTest::newRow("hex leading zeros") << "$0000000010" << 16;
+    QTest::newRow("largest") << "2147483647" << std::numeric_limits<int>::max();
+    QTest::newRow("smallest") << "-2147483648" << std::numeric_limits<int>::min();
+    QTest::newRow("many leading zeros")
+        << "000000000002147483647" << std::numeric_limits<int>::max();
+}
+
+void TextServicesTest::startFrame()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(ReadStartFrame(text), value);
+}
+
+void TextServicesTest::rejectedStartFrame_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("blank after") << "25 ";
+    QTest::newRow("decimal point") << "2.5";
+    QTest::newRow("grouping") << "1,000";
+    QTest::newRow("word") << "abc";
+    QTest::newRow("leading tab") << "\t25";
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank only") << " ";
+    QTest::newRow("sign only") << "-";
+    QTest::newRow("blank after sign") << "- 5";
+    QTest::newRow("two signs") << "+-5";
+    QTest::newRow("too large") << "2147483648";
+    QTest::newRow("too small") << "-2147483649";
+    QTest::newRow("far too large") << "99999999999999999999999";
+    QTest::newRow("hex beyond 32 bits") << "$100000000";
+    QTest::newRow("dollar only") << "$";
+    QTest::newRow("0x only") << "0x";
+    QTest::newRow("x only") << "x";
+    QTest::newRow("sign after dollar") << "$-5";
+    QTest::newRow("not a hex digit") << "$1G";
+    QTest::newRow("two zeros before x") << "00x10";
+    QTest::newRow("exponent") << "5e2";
+    QTest::newRow("no-break space after") << U(u"25\u00A0");
+    QTest::newRow("fullwidth digit") << U(u"\uFF11");
+}
+
+void TextServicesTest::rejectedStartFrame()
+{
+    QFETCH(QString, text);
+    try {
+        ReadStartFrame(text);
+        QFAIL("accepted");
+    } catch (const std::runtime_error& error) {
+        QCOMPARE(QString::fromStdString(error.what()),
+                 "'" + text + "' is not a valid integer value");
+    }
+}
+
+void TextServicesTest::rejectionMessageShowsTheWholeText()
+{
+    // A NUL would end the message early; the text after it is still shown.
+    try {
+        ReadStartFrame(QStringView(u"2\0"
+                                   "5 x",
+                                   5)
+                           .toString());
+        QFAIL("accepted");
+    } catch (const std::runtime_error& error) {
+        QCOMPARE(QString::fromStdString(error.what()), "'25 x' is not a valid integer value");
+    }
+    try {
+        ReadStartFrame(QStringLiteral("\u00E9"));
+        QFAIL("accepted");
+    } catch (const std::runtime_error& error) {
+        QCOMPARE(QString::fromUtf8(error.what()), U(u"'\u00E9' is not a valid integer value"));
+    }
+}
+
+void TextServicesTest::startOffset_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("offset");
+    QTest::newRow("default") << "1" << qint64(0);
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("blanks and tabs") << " \t \t" << qint64(0);
+    QTest::newRow("25") << "25" << qint64(24);
+    QTest::newRow("0") << "0" << qint64(-1);
+    QTest::newRow("-4") << "-4" << qint64(-5);
+    QTest::newRow("$10") << "$10" << qint64(15);
+    QTest::newRow("largest") << "2147483647" << qint64(2147483646);
+    // Below the 32-bit range: kept exact rather than wrapped to 2^31 - 1.
+    QTest::newRow("smallest does not wrap") << "-2147483648" << qint64(-2147483649);
+}
+
+void TextServicesTest::startOffset()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, offset);
+    QCOMPARE(ReadStartOffset(text), offset);
+}
+
+void TextServicesTest::roundHalfEven_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("expected");
+    QTest::newRow("2.5") << 2.5 << qint64(2);
+    QTest::newRow("3.5") << 3.5 << qint64(4);
+    QTest::newRow("-2.5") << -2.5 << qint64(-2);
+    QTest::newRow("-3.5") << -3.5 << qint64(-4);
+    QTest::newRow("0.5") << 0.5 << qint64(0);
+    QTest::newRow("1.5") << 1.5 << qint64(2);
+    QTest::newRow("-0.4") << -0.4 << qint64(0);
+    QTest::newRow("-0.0") << -0.0 << qint64(0);
+    QTest::newRow("2.4999") << 2.4999 << qint64(2);
+    QTest::newRow("2.5001") << 2.5001 << qint64(3);
+    QTest::newRow("just below a half") << 0.49999999999999994 << qint64(0);
+    QTest::newRow("2^52 - 0.5") << 4503599627370495.5 << qint64(4503599627370496);
+    QTest::newRow("2^52 + 1") << 4503599627370497.0 << qint64(4503599627370497);
+    QTest::newRow("-2^63") << -9223372036854775808.0 << std::numeric_limits<qint64>::min();
+}
+
+void TextServicesTest::roundHalfEven()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, expected);
+    const std::optional<qint64> rounded = RoundHalfEven(value);
+    QVERIFY(rounded);
+    QCOMPARE(*rounded, expected);
+}
+
+void TextServicesTest::roundingBeyond64Bits()
+{
+    for (double value :
+         {9223372036854775808.0, -9223372036854777856.0, 1e300, -1e300,
+          std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        QVERIFY2(!RoundHalfEven(value), QByteArray::number(value));
+    QCOMPARE(RoundHalfEven(9223372036854774784.0).value_or(0), qint64(9223372036854774784));
+}
+
+QTEST_APPLESS_MAIN(TextServicesTest)
+#include "tst_textservices.moc"

@@ -1,0 +1,317 @@
+#include "convert/TextServices.h"
+#include "convert/TimeRemapExport.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+// A text from a UTF-16 literal.
+QString U(QStringView text)
+{
+    return text.toString();
+}
+const QStringList kDefaultMapping{"0=Rest", "1=AH",  "2=G",    "3=EE", "4=FV",
+                                  "5=L",    "6=MBP", "7=O",    "8=R",  "9=S",
+                                  "10=EH",  "11=OO", "12=Etc", "13=O", "14=OO"};
+const QString kFailed = QStringLiteral("<conversion failed>");
+
+// The output lines, or kFailed alone when the conversion failed.
+QStringList Convert(const QString& source, const QString& startFrame = QStringLiteral("1"),
+                    bool toInteger = true, QChar separator = u'.',
+                    const QStringList& mapping = kDefaultMapping)
+{
+    const ConversionOptions options{toInteger, separator};
+    try {
+        return ConvertTimeRemap(TextLines::FromText(source), ReadStartOffset(startFrame),
+                                TextLines::FromLines(mapping), options)
+            .Lines();
+    } catch (const ConversionError&) {
+        return {kFailed};
+    }
+}
+
+QStringList WithHeader(QStringList records)
+{
+    if (records != QStringList{kFailed})
+        records.prepend(QStringLiteral("MohoSwitch1"));
+    return records;
+}
+} // namespace
+
+class TimeRemapExportTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void markerLine_data();
+    void markerLine();
+    void lookup_data();
+    void lookup();
+    void examinedLines_data();
+    void examinedLines();
+    void frames_data();
+    void frames();
+    void framesCopiedWithSwitchOff_data();
+    void framesCopiedWithSwitchOff();
+    void allOrNothing_data();
+    void allOrNothing();
+    void repeatedValuesKeepTheirOwnViseme();
+    void sampleBlock();
+};
+
+void TimeRemapExportTest::markerLine_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<qsizetype>("index");
+    QTest::newRow("none") << QStringList{} << qsizetype(-1);
+    QTest::newRow("first of two") << QStringList{"x", "Time Remap", "Time Remap"} << qsizetype(1);
+    QTest::newRow("small letters") << QStringList{"time remap"} << qsizetype(0);
+    QTest::newRow("capitals") << QStringList{"TIME REMAP"} << qsizetype(0);
+    QTest::newRow("blank before") << QStringList{" Time Remap"} << qsizetype(-1);
+    QTest::newRow("tab after") << QStringList{"Time Remap\t"} << qsizetype(-1);
+    QTest::newRow("two blanks between") << QStringList{"Time  Remap"} << qsizetype(-1);
+    QTest::newRow("tab between") << QStringList{"Time\tRemap"} << qsizetype(-1);
+    QTest::newRow("part of a line") << QStringList{"Time Remapping", "x"} << qsizetype(-1);
+}
+
+void TimeRemapExportTest::markerLine()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(qsizetype, index);
+    QCOMPARE(FindMarkerLine(TextLines::FromLines(lines)), index);
+}
+
+void TimeRemapExportTest::lookup_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("mapping");
+    QTest::addColumn<QString>("viseme");
+    QTest::newRow("3") << "3" << kDefaultMapping << "EE";
+    QTest::newRow("0") << "0" << kDefaultMapping << "Rest";
+    QTest::newRow("14") << "14" << kDefaultMapping << "OO";
+    QTest::newRow("1 is not 10 to 14") << "1" << kDefaultMapping << "AH";
+    QTest::newRow("10") << "10" << kDefaultMapping << "EH";
+    QTest::newRow("unknown") << "15" << kDefaultMapping << "";
+    QTest::newRow("3.0 is not 3") << "3.0" << kDefaultMapping << "";
+    QTest::newRow("prefix of a name") << "ab" << QStringList{"abc=1"} << "";
+    QTest::newRow("case ignored") << "aBc" << QStringList{"AbC=1"} << "1";
+    QTest::newRow("case ignored, accented") << U(u"\u00E9") << QStringList{U(u"\u00C9=e")} << "e";
+    QTest::newRow("upper duplicate wins") << "a" << QStringList{"A=upper", "a=lower"} << "upper";
+    QTest::newRow("blank before =") << "3" << QStringList{"3 =X", "3=Y"} << "Y";
+    QTest::newRow("blank after = kept") << "3" << QStringList{"3= X "} << " X ";
+    QTest::newRow("= inside the viseme") << "k" << QStringList{"k=a=b"} << "a=b";
+    QTest::newRow("value with =") << "k=a" << QStringList{"k=a=b"} << "b";
+    QTest::newRow("line without =") << "3" << QStringList{"3", "3EE"} << "";
+    QTest::newRow("empty viseme") << "3" << QStringList{"3=", "3=EE"} << "";
+    QTest::newRow("blank value not trimmed") << "3" << QStringList{" 3=EE"} << "";
+}
+
+void TimeRemapExportTest::lookup()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, mapping);
+    QFETCH(QString, viseme);
+    QCOMPARE(LookupViseme(value, TextLines::FromLines(mapping)).toString(), viseme);
+}
+
+void TimeRemapExportTest::examinedLines_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("records");
+    QTest::newRow("empty source") << "" << QStringList{};
+    QTest::newRow("no marker: line 0 never converted") << "1\t2\r\n3\t3\r\n" << QStringList{"3 EE"};
+    QTest::newRow("no marker, last row without break") << "1\t2\n3\t3" << QStringList{"3 EE"};
+    QTest::newRow("line after the marker skipped") << "Time Remap\r\n5\t5\r\n6\t6\r\n"
+                                                   << QStringList{"6 MBP"};
+    // The last line is examined too: a block pasted without its final break keeps its last row.
+    QTest::newRow("last row without break")
+        << "Time Remap\nFrame\n6\t6\n7\t7" << QStringList{"6 MBP", "7 O"};
+    QTest::newRow("marker is the last line") << "x\nTime Remap" << QStringList{};
+    QTest::newRow("marker second to last") << "Time Remap\n5\t5" << QStringList{};
+    QTest::newRow("marker third to last") << "Time Remap\n5\t5\n6\t6" << QStringList{"6 MBP"};
+    QTest::newRow("marker found ignoring case")
+        << "1\t1\nTIME REMAP\n2\t2\n3\t3" << QStringList{"3 EE"};
+    QTest::newRow("marker with a blank is no marker")
+        << " Time Remap\n1\t1\n2\t2" << QStringList{"1 AH", "2 G"};
+    QTest::newRow("other than two fields passed over")
+        << "Time Remap\nx\n\n1\n1 2 3\n2\t2\n\t \t\n\r\nEnd of Keyframe Data\r\n"
+        << QStringList{"2 G"};
+    QTest::newRow("separators and controls at the ends")
+        << "Time Remap\nx\n\x01 \t12\t \t3 \t\x02" << QStringList{"12 EE"};
+    QTest::newRow("no-break space belongs to the field")
+        << U(u"Time Remap\nx\n1\t3\u00A0") << QStringList{"1 "};
+    QTest::newRow("unknown value: empty viseme")
+        << "Time Remap\nx\n1\t15\n2\t3.0" << QStringList{"1 ", "2 "};
+    QTest::newRow("second block header converts with the switch on")
+        << "Time Remap\nx\n1\t1\nTime Remap\n2\t2" << QStringList{kFailed};
+}
+
+void TimeRemapExportTest::examinedLines()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, records);
+    QCOMPARE(Convert(source), WithHeader(records));
+}
+
+void TimeRemapExportTest::frames_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("startFrame");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("frame");
+    const QChar point = u'.';
+    const QChar comma = u',';
+    QTest::newRow("12") << "12"
+                        << "1" << point << "12";
+    QTest::newRow("2.5 to even") << "2.5"
+                                 << "1" << point << "2";
+    QTest::newRow("3.5 to even") << "3.5"
+                                 << "1" << point << "4";
+    QTest::newRow("-0.4") << "-0.4"
+                          << "1" << point << "0";
+    QTest::newRow("-0") << "-0"
+                        << "1" << point << "0";
+    QTest::newRow("1e3") << "1e3"
+                         << "1" << point << "1000";
+    QTest::newRow("leading zeros") << "000000000000000000007"
+                                   << "1" << point << "7";
+    QTest::newRow("negative") << "-5"
+                              << "1" << point << "-5";
+    QTest::newRow("empty start frame") << "12"
+                                       << "" << point << "12";
+    QTest::newRow("start frame of blanks") << "12"
+                                           << "   " << point << "12";
+    QTest::newRow("start frame 10") << "12"
+                                    << "10" << point << "21";
+    QTest::newRow("start frame 0") << "12"
+                                   << "0" << point << "11";
+    QTest::newRow("start frame 0 below zero") << "0"
+                                              << "0" << point << "-1";
+    QTest::newRow("hex start frame") << "0"
+                                     << "$10" << point << "15";
+    QTest::newRow("comma separator") << "12,5"
+                                     << "1" << comma << "12";
+    QTest::newRow("point under comma") << "12.5"
+                                       << "1" << comma << kFailed;
+    QTest::newRow("comma under point") << "12,5"
+                                       << "1" << point << kFailed;
+    QTest::newRow("word") << "abc"
+                          << "1" << point << kFailed;
+    QTest::newRow("tiny") << "1e-999999999"
+                          << "1" << point << "0";
+    QTest::newRow("too large for a double") << "1e999999999"
+                                            << "1" << point << kFailed;
+    QTest::newRow("100 000 digits") << "7" + QString(100000, u'0') + "e-100000"
+                                    << "1" << point << "7";
+
+    // Frames outside 32 bits fail instead of wrapping to a wrong frame.
+    QTest::newRow("2^32 + 5") << "4294967301"
+                              << "1" << point << kFailed;
+    QTest::newRow("1e300") << "1e300"
+                           << "1" << point << kFailed;
+    QTest::newRow("2^63") << "9223372036854775808"
+                          << "1" << point << kFailed;
+    QTest::newRow("largest frame") << "2147483647"
+                                   << "1" << point << "2147483647";
+    QTest::newRow("one beyond") << "2147483648"
+                                << "1" << point << kFailed;
+    QTest::newRow("rounds beyond") << "2147483647.5"
+                                   << "1" << point << kFailed;
+    QTest::newRow("rounds within") << "2147483646.5"
+                                   << "1" << point << "2147483646";
+    QTest::newRow("smallest frame") << "-2147483648"
+                                    << "1" << point << "-2147483648";
+    QTest::newRow("one below") << "-2147483649"
+                               << "1" << point << kFailed;
+    QTest::newRow("offset pushes beyond") << "2"
+                                          << "2147483647" << point << kFailed;
+    QTest::newRow("offset reaches the largest") << "1"
+                                                << "2147483647" << point << "2147483647";
+    QTest::newRow("smallest start frame, frame 0") << "0"
+                                                   << "-2147483648" << point << kFailed;
+    QTest::newRow("smallest start frame, frame 1") << "1"
+                                                   << "-2147483648" << point << "-2147483648";
+    QTest::newRow("smallest start frame, large frame") << "4294967296"
+                                                       << "-2147483648" << point << "2147483647";
+}
+
+void TimeRemapExportTest::frames()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, startFrame);
+    QFETCH(QChar, separator);
+    QFETCH(QString, frame);
+    const QStringList records{frame == kFailed ? kFailed : frame + " Rest"};
+    QCOMPARE(Convert("Time Remap\nFrame\n" + field + "\t0", startFrame, true, separator),
+             WithHeader(records));
+}
+
+void TimeRemapExportTest::framesCopiedWithSwitchOff_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("records");
+    QTest::newRow("decimal kept") << "x\n12.75\t3" << QStringList{"12.75 EE"};
+    QTest::newRow("word kept") << "x\nabc\t3" << QStringList{"abc EE"};
+    QTest::newRow("beyond 32 bits kept") << "x\n4294967301\t3" << QStringList{"4294967301 EE"};
+    QTest::newRow("second block header")
+        << "Time Remap\nx\n1\t1\nTime Remap\n2\t2" << QStringList{"1 AH", "Time ", "2 G"};
+}
+
+void TimeRemapExportTest::framesCopiedWithSwitchOff()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, records);
+    // The start offset plays no part.
+    QCOMPARE(Convert(source, "10", false), WithHeader(records));
+}
+
+void TimeRemapExportTest::allOrNothing_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("first row") << "Time Remap\nx\nbad\t1\n2\t2\n3\t3\r\n";
+    QTest::newRow("middle row") << "Time Remap\nx\n1\t1\nbad\t2\n3\t3\r\n";
+    QTest::newRow("last row, no break after") << "Time Remap\nx\n1\t1\n2\t2\nbad\t3";
+    QTest::newRow("frame beyond 32 bits") << "Time Remap\nx\n1\t1\n4294967301\t2\n3\t3";
+}
+
+void TimeRemapExportTest::allOrNothing()
+{
+    QFETCH(QString, source);
+    try {
+        ConvertTimeRemap(TextLines::FromText(source), 0, TextLines::FromLines(kDefaultMapping),
+                         ConversionOptions{});
+        QFAIL("converted");
+    } catch (const ConversionError&) {
+    }
+    QCOMPARE(Convert(source, "1", false).size(), 4);
+}
+
+void TimeRemapExportTest::repeatedValuesKeepTheirOwnViseme()
+{
+    const QStringList mapping{"A=upper", "a=lower", "1=one", "10=ten", U(u"\u00C9=E")};
+    const QString source = U(u"x\n1\ta\n2\tA\n3\t1\n4\t10\n5\t1\n6\ta\n7\t\u00E9\n8\t\u00C9");
+    QCOMPARE(
+        Convert(source, "1", true, u'.', mapping),
+        WithHeader({"1 upper", "2 upper", "3 one", "4 ten", "5 one", "6 upper", "7 E", "8 E"}));
+}
+
+void TimeRemapExportTest::sampleBlock()
+{
+    QFile file(QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const TextLines source = TextLines::FromText(QString::fromUtf8(file.readAll()));
+
+    const OutputLineList output = ConvertTimeRemap(source, ReadStartOffset(QStringLiteral("1")),
+                                                   TextLines::FromLines(kDefaultMapping), {});
+
+    const QStringList expected{"MohoSwitch1", "0 Rest", "3 MBP",  "5 AH",   "8 EE",    "10 Rest",
+                               "14 O",        "17 OO",  "19 FV",  "22 S",   "24 Rest", "27 G",
+                               "30 L",        "31 R",   "35 EH",  "38 Etc", "40 Rest", "43 O",
+                               "46 OO",       "49 MBP", "52 Rest"};
+    QCOMPARE(output.Count(), 21);
+    QCOMPARE(output.Lines(), expected);
+    QCOMPARE(output.Text(), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+QTEST_APPLESS_MAIN(TimeRemapExportTest)
+#include "tst_timeremapexport.moc"
