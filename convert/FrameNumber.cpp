@@ -1,6 +1,6 @@
-// ReadFrameNumber (declared in TextServices.h): the grammar is checked here, the value is
-// computed exactly (one correctly rounded operation) or by std::from_chars, which accepts
-// nothing that this grammar does not, and does not depend on the C locale.
+// ReadFrameNumber and ReadRoundedFrameNumber (declared in TextServices.h): the grammar is checked
+// here, the value is computed exactly (one correctly rounded operation) or by std::from_chars,
+// which accepts nothing that this grammar does not, and does not depend on the C locale.
 #include "convert/TextServices.h"
 
 #include <array>
@@ -30,6 +30,23 @@ struct DigitRun
 constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+constexpr std::array<quint64, 16> kIntegerPowersOfTen = {1u,
+                                                         10u,
+                                                         100u,
+                                                         1000u,
+                                                         10000u,
+                                                         100000u,
+                                                         1000000u,
+                                                         10000000u,
+                                                         100000000u,
+                                                         1000000000u,
+                                                         10000000000u,
+                                                         100000000000u,
+                                                         1000000000000u,
+                                                         10000000000000u,
+                                                         100000000000000u,
+                                                         1000000000000000u};
 
 // Beyond this magnitude the exponent only decides "too large" or "too small".
 constexpr qint64 kExponentLimit = 1'000'000'000'000'000;
@@ -76,10 +93,68 @@ std::optional<double> Magnitude(const DigitRun& digits, qsizetype first, qsizety
         return std::nullopt;
     return value;
 }
+
+// The usual frame field: sign, at most 15 digits with a separator, no exponent. Its
+// value is below 10^15 < 2^52, so it has an exact double mantissa.
+struct ShortDecimal
+{
+    bool negative = false;
+    quint64 integer = 0;  // digits before the separator
+    quint64 fraction = 0; // digits after it, as an integer
+    qsizetype fractionDigits = 0;
+};
+
+std::optional<ShortDecimal> ReadShortDecimal(QStringView field, char16_t separator) noexcept
+{
+    const char16_t* const text = field.utf16();
+    const qsizetype size = field.size();
+    ShortDecimal number;
+    qsizetype i = 0;
+    if (i < size && (text[i] == u'+' || text[i] == u'-'))
+        number.negative = text[i++] == u'-';
+    const qsizetype integerBegin = i;
+    for (; i < size && IsDigit(text[i]) && i - integerBegin < 16; ++i)
+        number.integer = number.integer * 10 + quint64(text[i] - u'0');
+    qsizetype digits = i - integerBegin;
+    if (i < size && text[i] == separator) {
+        for (++i; i < size && IsDigit(text[i]) && number.fractionDigits < 16; ++i) {
+            number.fraction = number.fraction * 10 + quint64(text[i] - u'0');
+            ++number.fractionDigits;
+        }
+        digits += number.fractionDigits;
+    }
+    if (i != size || digits == 0 || digits > 15)
+        return std::nullopt;
+    return number;
+}
+
+double ValueOf(const ShortDecimal& number) noexcept
+{
+    const quint64 scale = kIntegerPowersOfTen[size_t(number.fractionDigits)];
+    // Both operands are exact doubles, so the one division rounds correctly.
+    const double value = double(number.integer * scale + number.fraction) / double(scale);
+    return number.negative ? -value : value;
+}
+
+// Rounding the exact decimal, halves to even. It agrees with rounding the double: with a
+// mantissa below 2^52 the double lands on a half-way point only when the decimal is one.
+qint64 RoundedValueOf(const ShortDecimal& number) noexcept
+{
+    qint64 rounded = qint64(number.integer);
+    if (number.fractionDigits > 0) {
+        const quint64 half = 5 * kIntegerPowersOfTen[size_t(number.fractionDigits - 1)];
+        if (number.fraction > half || (number.fraction == half && (rounded & 1) != 0))
+            ++rounded;
+    }
+    return number.negative ? -rounded : rounded;
+}
 } // namespace
 
 std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
 {
+    if (const auto number = ReadShortDecimal(field, decimalSeparator.unicode()))
+        return ValueOf(*number);
+
     const char16_t* const text = field.utf16();
     const qsizetype size = field.size();
     qsizetype i = 0;
@@ -132,4 +207,12 @@ std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
     if (value && negative)
         *value = -*value;
     return value;
+}
+
+std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSeparator)
+{
+    if (const auto number = ReadShortDecimal(field, decimalSeparator.unicode()))
+        return RoundedValueOf(*number);
+    const std::optional<double> value = ReadFrameNumber(field, decimalSeparator);
+    return value ? RoundHalfEven(*value) : std::nullopt;
 }

@@ -1,6 +1,5 @@
 #include "convert/TextServices.h"
 
-#include <cmath>
 #include <stdexcept>
 
 QStringView Trim(QStringView text) noexcept
@@ -17,18 +16,21 @@ QStringView Trim(QStringView text) noexcept
 qsizetype Split(QStringView input, FieldList& output)
 {
     output.clear();
-    const char16_t* const data = input.utf16();
-    const qsizetype size = input.size();
-    qsizetype i = 0;
-    while (i < size) {
-        while (i < size && (data[i] == u'\t' || data[i] == u' '))
-            ++i;
-        const qsizetype start = i;
-        while (i < size && data[i] != u'\t' && data[i] != u' ')
-            ++i;
-        if (i > start)
-            output.emplace_back(data + start, i - start);
+    const char16_t* p = input.utf16();
+    const char16_t* const end = p + input.size();
+    const char16_t* field = nullptr; // start of the current field, if any
+    for (; p < end; ++p) {
+        if (*p == u'\t' || *p == u' ') {
+            if (field) {
+                output.emplace_back(field, p - field);
+                field = nullptr;
+            }
+        } else if (!field) {
+            field = p;
+        }
     }
+    if (field)
+        output.emplace_back(field, end - field);
     return qsizetype(output.size());
 }
 
@@ -133,11 +135,15 @@ qint32 ReadStartFrame(const QString& text)
 
 std::optional<qint64> RoundHalfEven(double value) noexcept
 {
-    double rounded = std::round(value); // halves away from zero
-    if (std::fabs(rounded - value) == 0.5 && std::fmod(rounded, 2.0) != 0.0)
-        rounded -= std::copysign(1.0, value);
     // 2^63 is exact as a double; the range check also sends NaN away.
-    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
         return std::nullopt;
-    return qint64(rounded);
+    // Truncation and the remainder are exact here, so halves are seen exactly.
+    const qint64 whole = qint64(value);
+    const double rest = value - double(whole);
+    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0))
+        return whole + 1;
+    if (rest < -0.5 || (rest == -0.5 && (whole & 1) != 0))
+        return whole - 1;
+    return whole;
 }

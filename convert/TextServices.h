@@ -32,6 +32,10 @@ qint32 ReadStartFrame(const QString& text);
 // double reads as 0.
 std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator);
 
+// ReadFrameNumber, then RoundHalfEven: the frame field as an integer. Empty when the field
+// is not a number or the rounded value does not fit in 64 bits.
+std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSeparator);
+
 // Rounds to the nearest integer, halves to the even one. Empty when the result
 // does not fit in 64 bits.
 std::optional<qint64> RoundHalfEven(double value) noexcept;

@@ -2,9 +2,8 @@
 
 #include "convert/TextServices.h"
 
-#include <QHash>
-
 #include <limits>
+#include <vector>
 
 namespace {
 constexpr QStringView kMarker = u"Time Remap";
@@ -15,35 +14,69 @@ constexpr QStringView kHeader = u"MohoSwitch1";
 class VisemeCache
 {
 public:
-    explicit VisemeCache(const TextLines& mapping) : mapping_(mapping) {}
+    explicit VisemeCache(const TextLines& mapping) : mapping_(mapping), slots_(64) {}
 
     QStringView Find(QStringView value)
     {
-        if (value == lastValue_ && !lastValue_.isNull())
-            return lastViseme_;
-        auto it = known_.constFind(value);
-        if (it == known_.cend())
-            it = known_.insert(value, LookupViseme(value, mapping_));
-        lastValue_ = value;
-        lastViseme_ = *it;
-        return lastViseme_;
+        const size_t mask = slots_.size() - 1;
+        size_t i = Hash(value) & mask;
+        for (; slots_[i].used; i = (i + 1) & mask) {
+            if (SameText(slots_[i].value, value))
+                return slots_[i].viseme;
+        }
+        const QStringView viseme = LookupViseme(value, mapping_);
+        slots_[i] = Slot{value, viseme, true};
+        if (++count_ * 2 > slots_.size())
+            Grow();
+        return viseme;
     }
 
 private:
-    const TextLines& mapping_;
-    QHash<QStringView, QStringView> known_;
-    QStringView lastValue_;
-    QStringView lastViseme_;
-};
+    struct Slot
+    {
+        QStringView value;
+        QStringView viseme;
+        bool used = false;
+    };
 
-bool IsPlainDigits(QStringView text) noexcept
-{
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return false;
+    static size_t Hash(QStringView text) noexcept
+    {
+        quint64 hash = quint64(text.size());
+        for (const QChar c : text)
+            hash = hash * 31 + c.unicode();
+        return size_t((hash * 0x9E3779B97F4A7C15u) >> 20);
     }
-    return true;
-}
+
+    static bool SameText(QStringView a, QStringView b) noexcept
+    {
+        if (a.size() != b.size())
+            return false;
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+
+    void Grow()
+    {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (!slot.used)
+                continue;
+            size_t i = Hash(slot.value) & mask;
+            while (slots_[i].used)
+                i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    const TextLines& mapping_;
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
 
 [[noreturn]] void ThrowUnreadableFrame(qsizetype line, QStringView field)
 {
@@ -57,19 +90,9 @@ bool IsPlainDigits(QStringView text) noexcept
 // number or the frame falls outside 32 bits.
 qint32 ConvertFrame(QStringView field, qint64 startOffset, QChar decimalSeparator, qsizetype line)
 {
-    qint64 rounded = 0;
-    if (field.size() <= 9 && IsPlainDigits(field)) {
-        for (const QChar c : field)
-            rounded = rounded * 10 + (c.unicode() - u'0');
-    } else {
-        const std::optional<double> value = ReadFrameNumber(field, decimalSeparator);
-        const std::optional<qint64> integer = value ? RoundHalfEven(*value) : std::nullopt;
-        if (!integer)
-            ThrowUnreadableFrame(line, field);
-        rounded = *integer;
-    }
+    const std::optional<qint64> rounded = ReadRoundedFrameNumber(field, decimalSeparator);
     qint64 frame = 0;
-    if (__builtin_add_overflow(rounded, startOffset, &frame) ||
+    if (!rounded || __builtin_add_overflow(*rounded, startOffset, &frame) ||
         frame < std::numeric_limits<qint32>::min() || frame > std::numeric_limits<qint32>::max())
         ThrowUnreadableFrame(line, field);
     return qint32(frame);

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <QRandomGenerator>
+
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -26,6 +29,9 @@ private slots:
     void accepted();
     void rejected_data();
     void rejected();
+    void agreesWithFromChars();
+    void roundedFrameNumber_data();
+    void roundedFrameNumber();
 };
 
 void FrameNumberTest::accepted_data()
@@ -134,6 +140,75 @@ void FrameNumberTest::rejected()
     QFETCH(QString, field);
     QFETCH(QChar, separator);
     QVERIFY(!ReadFrameNumber(field, separator));
+}
+
+// Generated decimals, many close to a half: the value is the nearest double exactly as
+// std::from_chars gives it, and the rounded frame is that double rounded.
+void FrameNumberTest::agreesWithFromChars()
+{
+    QRandomGenerator random(20240611);
+    const auto digits = [&](int count) {
+        QByteArray text;
+        const char* const alphabet = random.bounded(2) ? "0123456789" : "0459";
+        const int letters = int(std::strlen(alphabet));
+        for (int i = 0; i < count; ++i)
+            text += alphabet[random.bounded(letters)];
+        return text;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const QByteArray integer = digits(random.bounded(12));
+        QByteArray fraction = digits(random.bounded(20));
+        if (random.bounded(3) == 0)
+            fraction = "5" + QByteArray(random.bounded(18), '0');
+        if (integer.isEmpty() && fraction.isEmpty())
+            continue;
+        QByteArray number = integer + "." + fraction;
+        if (random.bounded(4) == 0)
+            number += "e" + QByteArray::number(random.bounded(-25, 25));
+        const QByteArray sign = random.bounded(2) ? "-" : "";
+
+        double expected = 0;
+        const auto [end, error] =
+            std::from_chars(number.constData(), number.constData() + number.size(), expected);
+        QVERIFY(error == std::errc() && end == number.constData() + number.size());
+        if (!sign.isEmpty())
+            expected = -expected;
+
+        for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
+            QString field = QString::fromLatin1(sign + number);
+            field.replace(u'.', separator);
+            const std::optional<double> value = ReadFrameNumber(field, separator);
+            QVERIFY2(value && std::memcmp(&*value, &expected, sizeof expected) == 0,
+                     qPrintable(field));
+            const std::optional<qint64> rounded = ReadRoundedFrameNumber(field, separator);
+            QVERIFY2(rounded == RoundHalfEven(expected), qPrintable(field));
+        }
+    }
+}
+
+void FrameNumberTest::roundedFrameNumber_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<qint64>("rounded");
+    QTest::newRow("2.5") << "2.5" << qint64(2);
+    QTest::newRow("3.5") << "3.5" << qint64(4);
+    QTest::newRow("-2.5") << "-2.5" << qint64(-2);
+    QTest::newRow("0.5") << "0.5" << qint64(0);
+    QTest::newRow("2.50") << "2.50" << qint64(2);
+    QTest::newRow("2.5001") << "2.5001" << qint64(3);
+    QTest::newRow("2.4999") << "2.4999" << qint64(2);
+    QTest::newRow("15 digits under a half") << "1.49999999999999" << qint64(1);
+    // Beyond 15 digits the double decides: this one is read as 1.5 exactly.
+    QTest::newRow("17 digits, double is a half") << "1.4999999999999999" << qint64(2);
+    QTest::newRow("exponent") << "25e-1" << qint64(2);
+    QTest::newRow("2^53 + 1 goes to the double") << "9007199254740993" << qint64(9007199254740992);
+}
+
+void FrameNumberTest::roundedFrameNumber()
+{
+    QFETCH(QString, field);
+    QFETCH(qint64, rounded);
+    QCOMPARE(ReadRoundedFrameNumber(field, u'.').value_or(-1), rounded);
 }
 
 QTEST_APPLESS_MAIN(FrameNumberTest)

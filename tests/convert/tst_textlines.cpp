@@ -24,6 +24,7 @@ class TextLinesTest : public QObject
 private slots:
     void fromText_data();
     void fromText();
+    void longTextAllBreaks();
     void fromLinesKeepsEmptyLines();
     void linesOutliveTheMove();
 };
@@ -59,6 +60,29 @@ void TextLinesTest::fromText()
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
     QCOMPARE(LinesOf(TextLines::FromText(text)), lines);
+}
+
+void TextLinesTest::longTextAllBreaks()
+{
+    // Lines of every length up to 150, every kind of break in turn: breaks fall at every
+    // place of a 64-character block, CR LF also across two blocks. (A lone CR is never
+    // followed by an LF here: the two would make one break.)
+    const QStringList breaks{"\r\n", "\n", "\r", U(u"\u2029")};
+    QStringList lines;
+    QString text;
+    for (int length = 0; length <= 150; ++length) {
+        for (const QString& lineBreak : breaks) {
+            lines << QString(length, QChar(u'a' + length % 26));
+            text += lines.back() + lineBreak;
+        }
+    }
+    lines << "";
+    QCOMPARE(LinesOf(TextLines::FromText(text)), lines);
+
+    // A CR ending one block and its LF starting the next make one break.
+    const QString straddling = QString(63, u'x') + "\r\n" + QString(70, u'y') + "\r\n\r\nz";
+    QCOMPARE(LinesOf(TextLines::FromText(straddling)),
+             (QStringList{QString(63, u'x'), QString(70, u'y'), "", "z"}));
 }
 
 void TextLinesTest::fromLinesKeepsEmptyLines()
