@@ -1,10 +1,8 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/Application.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    Application application(argc, argv);
+    CreateForms(application);
+    return application.Run();
 }

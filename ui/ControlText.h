@@ -1,0 +1,19 @@
+#pragma once
+
+#include "convert/TextLines.h"
+
+#include <QString>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+// The lines of a memo. Read from the document's raw text, since toPlainText() turns
+// U+00A0 into a blank.
+TextLines MemoLines(const QPlainTextEdit& memo);
+
+// Leaves the memo with no lines, the caret at the start and the view at the top-left.
+void ClearMemo(QPlainTextEdit& memo);
+
+// Gives an edit box a new text with the caret before its first character and no
+// selection. The text it already holds changes nothing, not even caret or selection.
+void SetEditText(QLineEdit& edit, const QString& text);

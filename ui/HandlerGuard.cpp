@@ -1,0 +1,45 @@
+#include "ui/HandlerGuard.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+QString ErrorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void ShowErrorMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    // The text may quote what the user typed; it is never markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+namespace {
+QString CurrentFailureMessage()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+} // namespace
+
+void ShowCurrentFailure() noexcept
+{
+    try {
+        ShowErrorMessage(ErrorBoxText(CurrentFailureMessage()));
+    } catch (...) {
+        // Out of memory even for the box: nothing more can be shown; the program goes on.
+    }
+}

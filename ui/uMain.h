@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui_uMain.h"
+
+#include <QChar>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class SaveDialog;
+
+// The main window: its controls come from uMain.ui (and, on Windows, the variant
+// uMain.windows.json); the layout binds the menu items and the button to the slots below.
+class TfmMain : public QMainWindow, public Ui::TfmMain
+{
+    Q_OBJECT
+public:
+    explicit TfmMain(QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // Asks for a file name, then writes the keyframes of mmSource as a switch data file.
+    // A start frame that is not an integer leaves as an error; any failure after that is
+    // shown as "Error Source!".
+    void ExportMohoForBlender();
+
+    // The fields of input, separated by runs of TAB and blank; returns their number.
+    qsizetype Split(const QString& input, QStringList& output) const;
+
+    ::SaveDialog* SaveDialog;
+
+public slots:
+    void FormShow();
+    void miNewClick();
+    void btClearClick();
+    void miExitClick();
+    void miAboutClick();
+    void miMohoForBlenderClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // The regional decimal separator as it was when the program started.
+    const QChar decimalSeparator_;
+};
+
+extern TfmMain* fmMain;
+
+// The variant file that replaces properties of the master layout on Windows.
+extern const QString WindowsLayoutVariant;
