@@ -1,25 +1,82 @@
 #include "switchfile/OutputLineList.h"
 
-// STUB: to be replaced.
+#include "switchfile/platform/SystemFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+constexpr QStringView kLineBreak = u"\r\n";
+
+std::u16string_view Utf16(QStringView text)
+{
+    // Qt 6.4 hands out its UTF-16 units as ushort.
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
+}
+
+std::runtime_error CreateFailure(const QString& fileName, const char* cause)
+{
+    // Qt does not resolve a name holding a NUL; such a name is reported as given.
+    const QString fullPath = QDir::toNativeSeparators(
+        fileName.contains(QChar(0)) ? fileName : QFileInfo(fileName).absoluteFilePath());
+    return std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
+                                  .arg(fullPath, QString::fromUtf8(cause))
+                                  .toStdString());
+}
+
+} // namespace
+
 void OutputLineList::Add(QStringView line)
 {
     text_ += line;
-    text_ += u"\r\n";
+    text_ += kLineBreak;
     ++count_;
 }
+
 void OutputLineList::AddRecord(QStringView frameText, QStringView visemeText)
 {
     text_ += frameText;
     text_ += u' ';
     text_ += visemeText;
-    text_ += u"\r\n";
+    text_ += kLineBreak;
     ++count_;
 }
-void OutputLineList::Reserve(qsizetype characters) { text_.reserve(characters); }
+
+void OutputLineList::Reserve(qsizetype characters)
+{
+    text_.reserve(characters);
+}
+
 QStringList OutputLineList::Lines() const
 {
-    QStringList lines = text_.split(QStringLiteral("\r\n"));
-    lines.removeLast();
+    QStringList lines = text_.split(kLineBreak.toString());
+    lines.removeLast(); // the empty rest after the last line break
     return lines;
 }
-void OutputLineList::SaveToFile(const QString&) const {}
+
+void OutputLineList::SaveToFile(const QString& fileName) const
+{
+    // The file is replaced before anything else happens, so a failure later leaves it empty
+    // or partly written rather than holding the old content.
+    std::optional<platform::OutputFile> file;
+    try {
+        file.emplace(Utf16(QDir::toNativeSeparators(fileName)));
+    } catch (const platform::CreateError& error) {
+        throw CreateFailure(fileName, error.what());
+    }
+    try {
+        const unsigned codePage = platform::SystemCodePage();
+        const std::string bytes = platform::Encode(Utf16(text_), codePage);
+        if (const std::string_view preamble = platform::Preamble(codePage); !preamble.empty())
+            file->Write(preamble);
+        file->Write(bytes);
+        file->Close();
+    } catch (const platform::WriteError&) {
+        throw std::runtime_error("Stream write error");
+    }
+}

@@ -1,0 +1,321 @@
+#include "Unprivileged.h"
+
+#include "switchfile/OutputLineList.h"
+#include "switchfile/platform/SystemFile.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <optional>
+#include <stdexcept>
+#include <sys/resource.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// Everything below a folder: kind, permissions and content of each entry.
+QMap<QString, QByteArray> Snapshot(const QString& root)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        QByteArray state = QByteArray::number(int(info.permissions()), 16) + ' ';
+        state += info.isDir() ? QByteArray("folder") : "file " + ReadAll(path);
+        entries.insert(path.mid(root.size()), state);
+    }
+    return entries;
+}
+
+QString SaveError(const OutputLineList& lines, const QString& fileName)
+{
+    try {
+        lines.SaveToFile(fileName);
+    } catch (const std::runtime_error& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
+// Lowers the largest file this process may write, for as long as it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        // Going past the limit would otherwise end the process instead of failing the write.
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+enum class Before {
+    Nothing,
+    ReadOnlyFile,
+    FolderInTheWay,
+    RegularFileAsFolder,
+    SmallFileSizeLimit,
+};
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+} // namespace
+
+Q_DECLARE_METATYPE(Before)
+
+class SwitchFileWriterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writesLayoutByteForByte_data();
+    void writesLayoutByteForByte();
+    void replacesLongerFileCompletely();
+    void encodesEveryCharacterAsUtf8();
+    void encodesLoneSurrogatesAsReplacement_data();
+    void encodesLoneSurrogatesAsReplacement();
+    void failuresReportAndLeaveDisk_data();
+    void failuresReportAndLeaveDisk();
+    void nameWithNulCreatesNothing();
+};
+
+void SwitchFileWriterTest::writesLayoutByteForByte_data()
+{
+    // Records as frame text and viseme text, in turns.
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("header only") << QStringList() << kBom + "MohoSwitch1\r\n";
+    QTest::newRow("records in order") << QStringList{"1", "Rest", "-3", "AI", "2.5", "MBP"}
+                                      << kBom + "MohoSwitch1\r\n1 Rest\r\n-3 AI\r\n2.5 MBP\r\n";
+    QTest::newRow("empty viseme text ends in the blank")
+        << QStringList{"12", "", "13", "E"} << kBom + "MohoSwitch1\r\n12 \r\n13 E\r\n";
+    QTest::newRow("blanks inside a viseme text")
+        << QStringList{"5", " wide  open "} << kBom + "MohoSwitch1\r\n5  wide  open \r\n";
+    QTest::newRow("characters beyond ASCII")
+        << QStringList{"7", QString::fromUtf8("Рот ü \xF0\x9F\x98\x80")}
+        << kBom + "MohoSwitch1\r\n7 \xD0\xA0\xD0\xBE\xD1\x82 \xC3\xBC \xF0\x9F\x98\x80\r\n";
+}
+
+void SwitchFileWriterTest::writesLayoutByteForByte()
+{
+    QFETCH(QStringList, records);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OutputLineList lines;
+    lines.Add(u"MohoSwitch1");
+    for (qsizetype i = 0; i + 1 < records.size(); i += 2)
+        lines.AddRecord(records[i], records[i + 1]);
+
+    const QString path = dir.filePath(QStringLiteral("take.dat"));
+    lines.SaveToFile(path);
+
+    QCOMPARE(ReadAll(path), bytes);
+    if (records.isEmpty())
+        QCOMPARE(QFileInfo(path).size(), 16);
+}
+
+void SwitchFileWriterTest::replacesLongerFileCompletely()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("take.dat"));
+    WriteFile(path, QByteArray(4096, 'x'));
+    OutputLineList lines;
+    lines.Add(u"MohoSwitch1");
+    lines.AddRecord(u"1", u"Rest");
+
+    lines.SaveToFile(path);
+
+    QCOMPARE(ReadAll(path), kBom + "MohoSwitch1\r\n1 Rest\r\n");
+}
+
+void SwitchFileWriterTest::encodesEveryCharacterAsUtf8()
+{
+    // Every scalar value of the first planes plus the ends of the last, between ASCII
+    // runs of varying length so that each position of the four-unit fast path is met.
+    QString text;
+    for (char32_t c = 0; c < 0x30000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        if (c % 7 == 0)
+            text += QString(int(c % 5), u'a');
+        text += QString::fromUcs4(&c, 1);
+    }
+    text += QString::fromUcs4(U"\U000E0001\U0010FFFF");
+
+    const std::string bytes = platform::Encode(
+        {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())},
+        platform::kUtf8CodePage);
+
+    QCOMPARE(QByteArray::fromStdString(bytes), text.toUtf8());
+}
+
+void SwitchFileWriterTest::encodesLoneSurrogatesAsReplacement_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    QTest::newRow("high then ASCII") << "ab" + QString(high) + "cdefg"
+                                     << QByteArray("ab\xEF\xBF\xBD"
+                                                   "cdefg");
+    QTest::newRow("low alone") << "x" + QString(low) << QByteArray("x\xEF\xBF\xBD");
+    QTest::newRow("high at the end") << "abcd" + QString(high) << QByteArray("abcd\xEF\xBF\xBD");
+    QTest::newRow("two highs then a low")
+        << QString(high) + high + low << QByteArray("\xEF\xBF\xBD\xF0\x9F\x98\x80");
+    QTest::newRow("low before high")
+        << QString(low) + high << QByteArray("\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+void SwitchFileWriterTest::encodesLoneSurrogatesAsReplacement()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OutputLineList lines;
+    lines.Add(u"MohoSwitch1");
+    lines.AddRecord(u"1", text);
+    const QString path = dir.filePath(QStringLiteral("take.dat"));
+
+    lines.SaveToFile(path);
+
+    QCOMPARE(ReadAll(path), kBom + "MohoSwitch1\r\n1 " + bytes + "\r\n");
+}
+
+void SwitchFileWriterTest::failuresReportAndLeaveDisk_data()
+{
+    QTest::addColumn<Before>("before");
+    QTest::addColumn<QString>("target");    // below the temporary folder unless absolute
+    QTest::addColumn<bool>("relative");     // handed over relative to the working folder
+    QTest::addColumn<QString>("message");   // %1: the target's full path
+    QTest::addColumn<QByteArray>("result"); // the target's bytes afterwards; null: disk unchanged
+
+    const QString cannot = QStringLiteral("Cannot create file \"%1\". ");
+    QTest::newRow("missing folder") << Before::Nothing << "missing/take.dat" << false
+                                    << cannot + "No such file or directory" << QByteArray();
+    QTest::newRow("missing folder, relative name")
+        << Before::Nothing << "missing/take.dat" << true << cannot + "No such file or directory"
+        << QByteArray();
+    QTest::newRow("read-only file") << Before::ReadOnlyFile << "take.dat" << false
+                                    << cannot + "Permission denied" << QByteArray();
+    QTest::newRow("folder as target") << Before::FolderInTheWay << "take.dat" << false
+                                      << cannot + "Is a directory" << QByteArray();
+    QTest::newRow("path through a regular file")
+        << Before::RegularFileAsFolder << "notes.txt/take.dat" << false
+        << cannot + "Not a directory" << QByteArray();
+    QTest::newRow("device full") << Before::Nothing << "/dev/full" << false << "Stream write error"
+                                 << QByteArray();
+    QTest::newRow("file size limit in the middle of the text")
+        << Before::SmallFileSizeLimit << "take.dat" << false << "Stream write error"
+        << kBom + "MohoSwi";
+}
+
+void SwitchFileWriterTest::failuresReportAndLeaveDisk()
+{
+    if (!unprivileged::PermissionsApply()) {
+        QString log;
+        QVERIFY2(unprivileged::RerunCurrentRow(log), qPrintable(log));
+        return;
+    }
+    QFETCH(Before, before);
+    QFETCH(QString, target);
+    QFETCH(bool, relative);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, result);
+
+    QTemporaryDir dir(unprivileged::TempTemplate());
+    QVERIFY(dir.isValid());
+    const QString fullPath = QDir::isAbsolutePath(target) ? target : dir.filePath(target);
+    switch (before) {
+    case Before::ReadOnlyFile:
+        WriteFile(fullPath, "old content");
+        QVERIFY(QFile::setPermissions(fullPath, QFile::ReadOwner | QFile::ReadGroup));
+        break;
+    case Before::FolderInTheWay:
+        QVERIFY(QDir(dir.path()).mkpath(target));
+        WriteFile(fullPath + "/inside.txt", "kept");
+        break;
+    case Before::RegularFileAsFolder:
+        WriteFile(dir.filePath(QStringLiteral("notes.txt")), "notes");
+        break;
+    case Before::Nothing:
+    case Before::SmallFileSizeLimit:
+        break;
+    }
+    const QMap<QString, QByteArray> disk = Snapshot(dir.path());
+    OutputLineList lines;
+    lines.Add(u"MohoSwitch1");
+    lines.AddRecord(u"1", u"Rest");
+
+    QString error;
+    {
+        const QString workingDir = QDir::currentPath();
+        if (relative)
+            QVERIFY(QDir::setCurrent(dir.path()));
+        const bool limited = before == Before::SmallFileSizeLimit;
+        const std::optional<FileSizeLimit> limit =
+            limited ? std::make_optional<FileSizeLimit>(result.size()) : std::nullopt;
+        error = SaveError(lines, relative ? target : fullPath);
+        QDir::setCurrent(workingDir);
+    }
+
+    QCOMPARE(error, QString(message).replace(QStringLiteral("%1"), fullPath));
+    if (result.isNull()) {
+        QCOMPARE(Snapshot(dir.path()), disk);
+    } else {
+        QCOMPARE(ReadAll(fullPath), result);
+    }
+}
+
+void SwitchFileWriterTest::nameWithNulCreatesNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OutputLineList lines;
+    lines.Add(u"MohoSwitch1");
+
+    const QString error =
+        SaveError(lines, dir.filePath(QStringLiteral("take")) + QChar(0) + ".dat");
+
+    QVERIFY2(error.startsWith(QStringLiteral("Cannot create file \"")), qPrintable(error));
+    QVERIFY(QDir(dir.path()).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(SwitchFileWriterTest)
+#include "tst_switchfilewriter.moc"
