@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/uAbout.h"
+#include "ui/uMain.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+// The two windows as start-up makes them, with the program's references set.
+struct Windows
+{
+    Windows() : main(std::make_unique<TfmMain>()), about(std::make_unique<TfmAbout>(main.get()))
+    {
+        fmMain = main.get();
+        fmAbout = about.get();
+    }
+    ~Windows()
+    {
+        fmAbout = nullptr;
+        fmMain = nullptr;
+    }
+    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<TfmAbout> about;
+};
+
+// Shows a window and makes it the active one, which keyboard shortcuts need.
+inline bool ShowActive(QWidget& window)
+{
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
+// Runs act from inside the next modal event loop, once a modal window is up. Whatever is
+// still modal afterwards is closed, so that a fault cannot hang the test; the flag tells.
+class WhileModal : public QObject
+{
+public:
+    explicit WhileModal(std::function<void(QWidget& modal)> act) : act_(std::move(act))
+    {
+        connect(&poll_, &QTimer::timeout, this, [this] { Poll(); });
+        poll_.start(10);
+    }
+    bool acted = false;
+    bool leftOpen = false;
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (!acted) {
+            acted = true;
+            act_(*modal);
+            return;
+        }
+        leftOpen = true;
+        modal->hide();
+        poll_.stop();
+    }
+    std::function<void(QWidget&)> act_;
+    QTimer poll_;
+};
