@@ -23,8 +23,20 @@ QString HandedDownDir()
     return qEnvironmentVariable(kWorkDirVariable);
 }
 
-// A folder owned by the unprivileged user holding a copy of this program, which itself
-// may sit in a folder that user cannot reach.
+// Whether any user may run the program: every folder on the way open to others.
+bool RunnableByOthers(const QString& program)
+{
+    if (!QFileInfo(program).permissions().testFlags(QFile::ReadOther | QFile::ExeOther))
+        return false;
+    for (QDir dir = QFileInfo(program).absoluteDir(); !dir.isRoot(); dir.cdUp()) {
+        if (!QFileInfo(dir.absolutePath()).permissions().testFlag(QFile::ExeOther))
+            return false;
+    }
+    return true;
+}
+
+// A folder owned by the unprivileged user to work in, and this program or, when it sits
+// where that user cannot reach it, a copy of it there.
 struct Stage
 {
     QTemporaryDir dir;
@@ -40,17 +52,18 @@ const Stage& SharedStage()
             s->error = QStringLiteral("no temporary folder: ") + s->dir.errorString();
             return s;
         }
-        const QString source = QCoreApplication::applicationFilePath();
-        s->program = s->dir.filePath(QFileInfo(source).fileName());
-        if (!QFile::copy(source, s->program)) {
-            s->error = QStringLiteral("cannot copy ") + source;
+        const QByteArray dir = QFile::encodeName(s->dir.path());
+        if (::chown(dir.constData(), kUser, kUser) != 0) {
+            s->error = QStringLiteral("cannot hand the folder over to user %1").arg(kUser);
             return s;
         }
-        const QByteArray dir = QFile::encodeName(s->dir.path());
-        const QByteArray program = QFile::encodeName(s->program);
-        if (::chown(dir.constData(), kUser, kUser) != 0 ||
-            ::chown(program.constData(), kUser, kUser) != 0)
-            s->error = QStringLiteral("cannot hand the folder over to user %1").arg(kUser);
+        const QString source = QCoreApplication::applicationFilePath();
+        s->program = source;
+        if (RunnableByOthers(source))
+            return s;
+        s->program = s->dir.filePath(QFileInfo(source).fileName());
+        if (!QFile::copy(source, s->program))
+            s->error = QStringLiteral("cannot copy ") + source;
         return s;
     }();
     return *stage;
