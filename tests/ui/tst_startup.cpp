@@ -1,0 +1,85 @@
+#include "app/Application.h"
+#include "ui/uAbout.h"
+#include "ui/uMain.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+// Start-up as the program runs it, on the program's own application object.
+class StartupTest : public QObject
+{
+    Q_OBJECT
+public:
+    explicit StartupTest(Application& application) : application_(application) {}
+    QPointer<QWidget> main, about;
+
+private slots:
+    void windowsCreatedHiddenMainFirst();
+    void runShowsMainWindowAndEndsWithZero();
+
+private:
+    Application& application_;
+};
+
+void StartupTest::windowsCreatedHiddenMainFirst()
+{
+    QVERIFY(!fmMain);
+    QVERIFY(!fmAbout);
+    CreateForms(application_);
+    main = fmMain;
+    about = fmAbout;
+    QVERIFY(fmMain);
+    QVERIFY(fmAbout);
+    QCOMPARE(application_.Forms(), (std::vector<QWidget*>{fmMain, fmAbout}));
+    QCOMPARE(application_.MainForm(), static_cast<QWidget*>(fmMain));
+    QVERIFY(fmMain->isHidden());
+    QVERIFY(fmAbout->isHidden());
+}
+
+void StartupTest::runShowsMainWindowAndEndsWithZero()
+{
+    QVERIFY(fmMain);
+    fmMain->TabControl->setCurrentWidget(fmMain->tiOptions);
+    bool shown = false, aboutHidden = false, onConvert = false;
+    QSize client;
+    QTimer::singleShot(0, fmMain, [&] {
+        shown = fmMain->isVisible();
+        aboutHidden = fmAbout->isHidden();
+        onConvert = fmMain->TabControl->currentWidget() == fmMain->tiConvert;
+        client = fmMain->centralWidget()->size();
+        fmMain->miExit->trigger();
+    });
+    QTimer backstop;
+    backstop.setSingleShot(true);
+    connect(&backstop, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    backstop.start(20000);
+    QCOMPARE(application_.Run(), 0);
+    QVERIFY(shown);
+    QVERIFY(aboutHidden);
+    QVERIFY(onConvert);
+    QCOMPARE(client, QSize(640, 583));
+}
+
+int main(int argc, char* argv[])
+{
+    int result = 0;
+    QPointer<QWidget> main, about;
+    {
+        Application application(argc, argv);
+        StartupTest test(application);
+        result = QTest::qExec(&test, argc, argv);
+        main = test.main;
+        about = test.about;
+    }
+    // The application object destroys both windows and clears the references.
+    if (main || about || fmMain || fmAbout) {
+        std::fprintf(stderr, "FAIL: the windows outlived the application object\n");
+        return 1;
+    }
+    return result;
+}
+
+#include "tst_startup.moc"
