@@ -1,5 +1,6 @@
 #include "ui/uAbout.h"
 
+#include "ui/FitLabels.h"
 #include "ui/HandlerGuard.h"
 #include "ui/ProgramIcon.h"
 
@@ -37,6 +38,7 @@ TfmAbout::TfmAbout(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWind
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(ProgramIcon());
+    FitLabels(*this);
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         const QVariant result = button->property(ModalResultProperty);
         if (result.isValid())

@@ -5,6 +5,7 @@
 #include "convert/TimeRemapExport.h"
 #include "ui/AnchorLayout.h"
 #include "ui/ControlText.h"
+#include "ui/FitLabels.h"
 #include "ui/HandlerGuard.h"
 #include "ui/LayoutVariant.h"
 #include "ui/ProgramIcon.h"
@@ -28,6 +29,7 @@ TfmMain::TfmMain(QWidget* parent)
     SaveDialog->setParent(this);
     setWindowIcon(ProgramIcon());
     AnchorLayout::Install(this);
+    FitLabels(*this);
     // No minimum size: the window may be made as small as the window system allows.
     layout()->setSizeConstraint(QLayout::SetNoConstraint);
     // The designed client area, with the menu bar above it.

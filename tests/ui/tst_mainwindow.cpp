@@ -91,6 +91,7 @@ private slots:
     void startState();
     void memoLinesKeepNoBreakSpaceAndDropNul();
     void accessibility();
+    void labelsShowTheirWholeText();
     void switchTogglesAnywhereAndByKey();
     void tabOrder();
     void shortcuts_data();
@@ -218,6 +219,21 @@ void MainWindowTest::accessibility()
         QCOMPARE(a->role(), e.role);
     }
     QVERIFY(QAccessible::queryAccessibleInterface(w.main->swConvertFramNoToInt)->state().checked);
+}
+
+void MainWindowTest::labelsShowTheirWholeText()
+{
+    Windows w;
+    w.main->show();
+    const QList<QLabel*> labels =
+        w.main->findChildren<QLabel*>() + w.about->findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 6);
+    for (QLabel* label : labels) {
+        QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
+                 qPrintable(label->objectName()));
+        QVERIFY(label->font().pixelSize() == 14 || label->font().pixelSize() == 16 ||
+                label->font().pixelSize() == -1);
+    }
 }
 
 void MainWindowTest::switchTogglesAnywhereAndByKey()
