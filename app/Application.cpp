@@ -8,9 +8,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 Application::~Application()
 {
     while (!forms_.empty()) {
+        forms_.back().window.reset();
+        forms_.back().clearReference();
         forms_.pop_back();
-        clearReferences_.back()();
-        clearReferences_.pop_back();
     }
 }
 
@@ -18,13 +18,13 @@ std::vector<QWidget*> Application::Forms() const
 {
     std::vector<QWidget*> forms;
     for (const auto& form : forms_)
-        forms.push_back(form.get());
+        forms.push_back(form.window.get());
     return forms;
 }
 
 QWidget* Application::MainForm() const
 {
-    return forms_.empty() ? nullptr : forms_.front().get();
+    return forms_.empty() ? nullptr : forms_.front().window.get();
 }
 
 int Application::Run()

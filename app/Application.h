@@ -20,9 +20,9 @@ public:
     template <class Window, class... Args> void CreateForm(Window*& reference, Args&&... args)
     {
         auto window = std::make_unique<Window>(std::forward<Args>(args)...);
-        reference = window.get();
-        clearReferences_.push_back([&reference] { reference = nullptr; });
-        forms_.push_back(std::move(window));
+        Window* created = window.get();
+        forms_.push_back({std::move(window), [&reference] { reference = nullptr; }});
+        reference = created;
     }
 
     // The windows in the order they were created.
@@ -34,8 +34,12 @@ public:
     int Run();
 
 private:
-    std::vector<std::unique_ptr<QWidget>> forms_;
-    std::vector<std::function<void()>> clearReferences_;
+    struct Form
+    {
+        std::unique_ptr<QWidget> window;
+        std::function<void()> clearReference;
+    };
+    std::vector<Form> forms_;
 };
 
 // The program's windows: fmMain, the main window, then fmAbout.

@@ -26,7 +26,7 @@ TfmMain::TfmMain(QWidget* parent)
     ApplyLayoutVariant(*this, WindowsLayoutVariant);
 #endif
     SaveDialog = new ::SaveDialog(this);
-    SaveDialog->setParent(this);
+    SaveDialog->setParent(this); // goes with the window
     setWindowIcon(ProgramIcon());
     AnchorLayout::Install(this);
     FitLabels(*this);
