@@ -148,13 +148,9 @@ qint64 RoundedValueOf(const ShortDecimal& number) noexcept
     }
     return number.negative ? -rounded : rounded;
 }
-} // namespace
-
-std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
+// Any field of the grammar, the exponent counted at its full value.
+std::optional<double> ReadAnyDecimal(QStringView field, QChar decimalSeparator)
 {
-    if (const auto number = ReadShortDecimal(field, decimalSeparator.unicode()))
-        return ValueOf(*number);
-
     const char16_t* const text = field.utf16();
     const qsizetype size = field.size();
     qsizetype i = 0;
@@ -209,10 +205,19 @@ std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
     return value;
 }
 
+} // namespace
+
+std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
+{
+    if (const auto number = ReadShortDecimal(field, decimalSeparator.unicode()))
+        return ValueOf(*number);
+    return ReadAnyDecimal(field, decimalSeparator);
+}
+
 std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSeparator)
 {
     if (const auto number = ReadShortDecimal(field, decimalSeparator.unicode()))
         return RoundedValueOf(*number);
-    const std::optional<double> value = ReadFrameNumber(field, decimalSeparator);
+    const std::optional<double> value = ReadAnyDecimal(field, decimalSeparator);
     return value ? RoundHalfEven(*value) : std::nullopt;
 }

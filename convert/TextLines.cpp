@@ -44,9 +44,10 @@ TextLines TextLines::FromText(QString text)
 
     const char16_t* const data = QStringView(result.text_).utf16();
     const qsizetype size = result.text_.size();
-    result.lines_.reserve(size_t(size / 16 + 1));
+    result.lines_.reserve(size_t(size / 8 + 1)); // keyframe rows run about 10 characters
     qsizetype start = 0;
-    const auto lineBreakAt = [&](qsizetype at) {
+    const auto lineBreakAt = [&](qsizetype at) __attribute__((always_inline))
+    {
         if (at < start) // the LF of a CR LF
             return;
         result.lines_.emplace_back(data + start, at - start);

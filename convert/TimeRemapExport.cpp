@@ -80,9 +80,10 @@ private:
 
 [[noreturn]] void ThrowUnreadableFrame(qsizetype line, QStringView field)
 {
+    // Never shown to the user; a field may be 100 000 digits long.
     throw ConversionError(QStringLiteral("Line %1: '%2' is not a frame number")
                               .arg(line + 1)
-                              .arg(field)
+                              .arg(field.left(40))
                               .toStdString());
 }
 
