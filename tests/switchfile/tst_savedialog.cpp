@@ -1,3 +1,4 @@
+#include "DialogDriver.h"
 #include "Unprivileged.h"
 
 #include "switchfile/OutputLineList.h"
@@ -21,54 +22,6 @@
 
 namespace {
 
-// Acts on the file dialog from inside Execute's event loop, once the dialog is up.
-// Whatever is still modal a while after the action (an overwrite question, a dialog
-// that did not close) is closed again and recorded as a fault, so no test hangs.
-class DialogDriver : public QObject
-{
-public:
-    explicit DialogDriver(std::function<void(QFileDialog&)> act) : act_(std::move(act))
-    {
-        connect(&poll_, &QTimer::timeout, this, &DialogDriver::Poll);
-        poll_.start(10);
-    }
-    QString fault;
-
-private:
-    void Poll()
-    {
-        if (++polls_ > 1000) {
-            CloseEverything(QStringLiteral("no file dialog came up"));
-            return;
-        }
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible())
-            return;
-        poll_.stop();
-        // Armed first: the action itself may block in a question box.
-        QTimer::singleShot(10000, this, [this] {
-            if (QWidget* left = QApplication::activeModalWidget())
-                CloseEverything(QStringLiteral("still open after the action: %1 \"%2\"")
-                                    .arg(QString::fromLatin1(left->metaObject()->className()),
-                                         left->windowTitle()));
-        });
-        act_(*dialog);
-    }
-    void CloseEverything(const QString& why)
-    {
-        poll_.stop();
-        fault = why;
-        for (int i = 0; i < 5; ++i) {
-            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                modal->reject();
-        }
-    }
-
-    std::function<void(QFileDialog&)> act_;
-    QTimer poll_;
-    int polls_ = 0;
-};
-
 // The names the dialog lists for choosing, as far as its folder has been read.
 QStringList ListedNames(QFileDialog& dialog)
 {
@@ -80,30 +33,6 @@ QStringList ListedNames(QFileDialog& dialog)
             names << index.data().toString();
     }
     return names;
-}
-
-QLineEdit* NameEdit(QFileDialog& dialog)
-{
-    return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-}
-
-// What a user does: type a name into the name field and press Enter.
-void TypeAndConfirm(QFileDialog& dialog, const QString& name)
-{
-    QLineEdit* edit = NameEdit(dialog);
-    QVERIFY(edit != nullptr);
-    edit->setText(name);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
-void Confirm(QFileDialog& dialog)
-{
-    QTest::keyClick(NameEdit(dialog), Qt::Key_Return);
-}
-
-void Cancel(QFileDialog& dialog)
-{
-    QTest::keyClick(NameEdit(dialog), Qt::Key_Escape);
 }
 
 void WriteFile(const QString& path, const QByteArray& content)
