@@ -3,6 +3,7 @@
 // which accepts nothing that this grammar does not, and does not depend on the C locale.
 #include "convert/TextServices.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -31,22 +32,15 @@ constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-constexpr std::array<quint64, 16> kIntegerPowersOfTen = {1u,
-                                                         10u,
-                                                         100u,
-                                                         1000u,
-                                                         10000u,
-                                                         100000u,
-                                                         1000000u,
-                                                         10000000u,
-                                                         100000000u,
-                                                         1000000000u,
-                                                         10000000000u,
-                                                         100000000000u,
-                                                         1000000000000u,
-                                                         10000000000000u,
-                                                         100000000000000u,
-                                                         1000000000000000u};
+constexpr std::array<quint64, 17> kIntegerPowersOfTen = [] {
+    std::array<quint64, 17> powers{};
+    quint64 power = 1;
+    for (quint64& entry : powers) {
+        entry = power;
+        power *= 10;
+    }
+    return powers;
+}();
 
 // Beyond this magnitude the exponent only decides "too large" or "too small".
 constexpr qint64 kExponentLimit = 1'000'000'000'000'000;
@@ -94,60 +88,86 @@ std::optional<double> Magnitude(const DigitRun& digits, qsizetype first, qsizety
     return value;
 }
 
-// The usual frame field: sign, at most 15 digits with a separator, no exponent. Its
-// value is below 10^15 < 2^52, so it has an exact double mantissa.
+// The usual frame field: at most 15 digits, an exponent of at most 3 digits. Its value is
+// mantissa x 10^-scale, the mantissa below 10^15 < 2^52.
 struct ShortDecimal
 {
     bool negative = false;
-    quint64 integer = 0;  // digits before the separator
-    quint64 fraction = 0; // digits after it, as an integer
-    qsizetype fractionDigits = 0;
+    quint64 mantissa = 0;
+    int scale = 0;
 };
 
+// The field read as a ShortDecimal, or empty to leave it to ReadAnyDecimal (which also
+// rejects what is no number at all).
 std::optional<ShortDecimal> ReadShortDecimal(QStringView field, char16_t separator) noexcept
 {
-    const char16_t* const text = field.utf16();
-    const qsizetype size = field.size();
+    const char16_t* p = field.utf16();
+    const char16_t* const end = p + field.size();
     ShortDecimal number;
-    qsizetype i = 0;
-    if (i < size && (text[i] == u'+' || text[i] == u'-'))
-        number.negative = text[i++] == u'-';
-    const qsizetype integerBegin = i;
-    for (; i < size && IsDigit(text[i]) && i - integerBegin < 16; ++i)
-        number.integer = number.integer * 10 + quint64(text[i] - u'0');
-    qsizetype digits = i - integerBegin;
-    if (i < size && text[i] == separator) {
-        for (++i; i < size && IsDigit(text[i]) && number.fractionDigits < 16; ++i) {
-            number.fraction = number.fraction * 10 + quint64(text[i] - u'0');
-            ++number.fractionDigits;
-        }
-        digits += number.fractionDigits;
+    if (p != end && (*p == u'+' || *p == u'-'))
+        number.negative = *p++ == u'-';
+    const char16_t* const integer = p;
+    while (p != end && IsDigit(*p))
+        number.mantissa = number.mantissa * 10 + quint64(*p++ - u'0');
+    qsizetype digits = p - integer;
+    if (p != end && *p == separator) {
+        const char16_t* const fraction = ++p;
+        while (p != end && IsDigit(*p))
+            number.mantissa = number.mantissa * 10 + quint64(*p++ - u'0');
+        digits += p - fraction;
+        number.scale = int(std::min<qsizetype>(p - fraction, 16));
     }
-    if (i != size || digits == 0 || digits > 15)
+    if (digits == 0 || digits > 15)
+        return std::nullopt;
+    if (p != end && (*p == u'e' || *p == u'E')) {
+        ++p;
+        bool negativeExponent = false;
+        if (p != end && (*p == u'+' || *p == u'-'))
+            negativeExponent = *p++ == u'-';
+        const char16_t* const exponentDigits = p;
+        int exponent = 0;
+        while (p != end && IsDigit(*p) && p - exponentDigits < 3)
+            exponent = exponent * 10 + (*p++ - u'0');
+        if (p == exponentDigits)
+            return std::nullopt;
+        number.scale += negativeExponent ? exponent : -exponent;
+    }
+    if (p != end || number.scale < -22 || number.scale > 22)
         return std::nullopt;
     return number;
 }
 
 double ValueOf(const ShortDecimal& number) noexcept
 {
-    const quint64 scale = kIntegerPowersOfTen[size_t(number.fractionDigits)];
-    // Both operands are exact doubles, so the one division rounds correctly.
-    const double value = double(number.integer * scale + number.fraction) / double(scale);
+    // Both operands are exact doubles, so the one operation rounds correctly.
+    const double mantissa = double(number.mantissa);
+    const double value = number.scale >= 0 ? mantissa / kPowersOfTen[size_t(number.scale)]
+                                           : mantissa * kPowersOfTen[size_t(-number.scale)];
     return number.negative ? -value : value;
 }
 
 // Rounding the exact decimal, halves to even. It agrees with rounding the double: with a
 // mantissa below 2^52 the double lands on a half-way point only when the decimal is one.
-qint64 RoundedValueOf(const ShortDecimal& number) noexcept
+// Empty when the value is an integer above 2^53, where the double may differ from it.
+std::optional<qint64> RoundedValueOf(const ShortDecimal& number) noexcept
 {
-    qint64 rounded = qint64(number.integer);
-    if (number.fractionDigits > 0) {
-        const quint64 half = 5 * kIntegerPowersOfTen[size_t(number.fractionDigits - 1)];
-        if (number.fraction > half || (number.fraction == half && (rounded & 1) != 0))
+    quint64 rounded = 0;
+    if (number.scale <= 0) {
+        const quint64 factor = kIntegerPowersOfTen[size_t(std::min(-number.scale, 16))];
+        if (-number.scale > 15 || number.mantissa > (quint64(1) << 53) / factor)
+            return std::nullopt;
+        rounded = number.mantissa * factor;
+    } else if (number.scale <= 15) {
+        const quint64 divisor = kIntegerPowersOfTen[size_t(number.scale)];
+        rounded = number.mantissa / divisor;
+        const quint64 rest = number.mantissa - rounded * divisor;
+        const quint64 half = divisor / 2;
+        if (rest > half || (rest == half && (rounded & 1) != 0))
             ++rounded;
-    }
-    return number.negative ? -rounded : rounded;
+    } // else below 0.1
+    return number.negative ? -qint64(rounded) : qint64(rounded);
 }
+
 // Any field of the grammar, the exponent counted at its full value.
 std::optional<double> ReadAnyDecimal(QStringView field, QChar decimalSeparator)
 {
@@ -216,8 +236,10 @@ std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
 
 std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSeparator)
 {
-    if (const auto number = ReadShortDecimal(field, decimalSeparator.unicode()))
-        return RoundedValueOf(*number);
-    const std::optional<double> value = ReadAnyDecimal(field, decimalSeparator);
+    const auto number = ReadShortDecimal(field, decimalSeparator.unicode());
+    if (const auto rounded = number ? RoundedValueOf(*number) : std::nullopt)
+        return rounded;
+    const std::optional<double> value =
+        number ? ValueOf(*number) : ReadAnyDecimal(field, decimalSeparator);
     return value ? RoundHalfEven(*value) : std::nullopt;
 }

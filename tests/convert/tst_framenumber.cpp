@@ -155,7 +155,7 @@ void FrameNumberTest::agreesWithFromChars()
             text += alphabet[random.bounded(letters)];
         return text;
     };
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < 30000; ++round) {
         const QByteArray integer = digits(random.bounded(12));
         QByteArray fraction = digits(random.bounded(20));
         if (random.bounded(3) == 0)
@@ -163,8 +163,12 @@ void FrameNumberTest::agreesWithFromChars()
         if (integer.isEmpty() && fraction.isEmpty())
             continue;
         QByteArray number = integer + "." + fraction;
-        if (random.bounded(4) == 0)
-            number += "e" + QByteArray::number(random.bounded(-25, 25));
+        if (random.bounded(3) == 0) {
+            const int exponent = random.bounded(-30, 30);
+            number += random.bounded(2) ? "e" : "E";
+            number += exponent < 0 ? "-" : random.bounded(2) ? "+" : "";
+            number += QByteArray(random.bounded(3), '0') + QByteArray::number(std::abs(exponent));
+        }
         const QByteArray sign = random.bounded(2) ? "-" : "";
 
         double expected = 0;
