@@ -15,6 +15,12 @@ void PictureControl::setPicture(const QPixmap& picture)
     update();
 }
 
+void PictureControl::setLargePicture(const QPixmap& picture)
+{
+    large_ = picture;
+    update();
+}
+
 QRect PictureControl::FittedRect(const QSize& picture, const QRect& space)
 {
     QSize size = picture;
@@ -34,6 +40,8 @@ void PictureControl::paintEvent(QPaintEvent* event)
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSize pictureSize = picture_.deviceIndependentSize().toSize();
-        painter.drawPixmap(FittedRect(pictureSize, contentsRect()), picture_);
+        const QRect target = FittedRect(pictureSize, contentsRect());
+        const bool needsMore = target.width() * devicePixelRatioF() > picture_.width();
+        painter.drawPixmap(target, needsMore && !large_.isNull() ? large_ : picture_);
     });
 }

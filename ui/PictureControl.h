@@ -15,6 +15,10 @@ public:
     const QPixmap& picture() const { return picture_; }
     void setPicture(const QPixmap& picture);
 
+    // The same picture drawn with more pixels, used where the screen's scale asks for more
+    // pixels than picture() has, so that it is not blown up blurred.
+    void setLargePicture(const QPixmap& picture);
+
     // Where the picture is drawn: its size fitted into the space, centred.
     static QRect FittedRect(const QSize& picture, const QRect& space);
 
@@ -23,4 +27,5 @@ protected:
 
 private:
     QPixmap picture_;
+    QPixmap large_;
 };

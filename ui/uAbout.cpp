@@ -38,6 +38,7 @@ TfmAbout::TfmAbout(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWind
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setWindowIcon(ProgramIcon());
+    ImageControl1->setLargePicture(QPixmap(QStringLiteral(":/pictures/face@2x.png")));
     FitLabels(*this);
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         const QVariant result = button->property(ModalResultProperty);
