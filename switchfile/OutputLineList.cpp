@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -40,10 +41,26 @@ void OutputLineList::Add(QStringView line)
 
 void OutputLineList::AddRecord(QStringView frameText, QStringView visemeText)
 {
-    text_ += frameText;
-    text_ += u' ';
-    text_ += visemeText;
-    text_ += kLineBreak;
+    // Once per keyframe row: one growth and plain copies cost a fraction of four appends.
+    const QChar* const own = text_.constData();
+    const auto inside = [&](QStringView part) {
+        return part.data() >= own && part.data() < own + text_.size();
+    };
+    if (inside(frameText) || inside(visemeText)) { // the growth could move what they view
+        text_ += frameText;
+        text_ += u' ';
+        text_ += visemeText;
+        text_ += kLineBreak;
+        ++count_;
+        return;
+    }
+    const qsizetype at = text_.size();
+    text_.resize(at + frameText.size() + 1 + visemeText.size() + kLineBreak.size());
+    QChar* out = text_.data() + at;
+    out = std::copy(frameText.begin(), frameText.end(), out);
+    *out++ = u' ';
+    out = std::copy(visemeText.begin(), visemeText.end(), out);
+    std::copy(kLineBreak.begin(), kLineBreak.end(), out);
     ++count_;
 }
 
