@@ -99,7 +99,7 @@ struct ShortDecimal
 
 // The field read as a ShortDecimal, or empty to leave it to ReadAnyDecimal (which also
 // rejects what is no number at all).
-std::optional<ShortDecimal> ReadShortDecimal(QStringView field, char16_t separator) noexcept
+inline std::optional<ShortDecimal> ReadShortDecimal(QStringView field, char16_t separator) noexcept
 {
     const char16_t* p = field.utf16();
     const char16_t* const end = p + field.size();
@@ -159,7 +159,9 @@ std::optional<qint64> RoundedValueOf(const ShortDecimal& number) noexcept
         rounded = number.mantissa * factor;
     } else if (number.scale <= 15) {
         const quint64 divisor = kIntegerPowersOfTen[size_t(number.scale)];
-        rounded = number.mantissa / divisor;
+        rounded = number.mantissa;
+        for (int i = 0; i < number.scale; ++i) // by constants: no slow division
+            rounded /= 10;
         const quint64 rest = number.mantissa - rounded * divisor;
         const quint64 half = divisor / 2;
         if (rest > half || (rest == half && (rounded & 1) != 0))

@@ -13,24 +13,29 @@ QStringView Trim(QStringView text) noexcept
     return text.sliced(begin, end - begin);
 }
 
+namespace {
+bool IsSeparator(char16_t c) noexcept
+{
+    return c <= u' ' && (c == u' ' || c == u'\t');
+}
+} // namespace
+
 qsizetype Split(QStringView input, FieldList& output)
 {
     output.clear();
     const char16_t* p = input.utf16();
     const char16_t* const end = p + input.size();
-    const char16_t* field = nullptr; // start of the current field, if any
-    for (; p < end; ++p) {
-        if (*p == u'\t' || *p == u' ') {
-            if (field) {
-                output.emplace_back(field, p - field);
-                field = nullptr;
-            }
-        } else if (!field) {
-            field = p;
-        }
+    for (;;) {
+        while (p != end && IsSeparator(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char16_t* const field = p;
+        do
+            ++p;
+        while (p != end && !IsSeparator(*p));
+        output.emplace_back(field, p - field);
     }
-    if (field)
-        output.emplace_back(field, end - field);
     return qsizetype(output.size());
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -44,7 +45,8 @@ void OutputLineList::AddRecord(QStringView frameText, QStringView visemeText)
     // Once per keyframe row: one growth and plain copies cost a fraction of four appends.
     const QChar* const own = text_.constData();
     const auto inside = [&](QStringView part) {
-        return part.data() >= own && part.data() < own + text_.size();
+        const std::less<const QChar*> before; // a total order, also for unrelated buffers
+        return !before(part.data(), own) && before(part.data(), own + text_.size());
     };
     if (inside(frameText) || inside(visemeText)) { // the growth could move what they view
         text_ += frameText;
