@@ -1,3 +1,4 @@
+#include "convert/DefaultVisemesMapping.h"
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
 
@@ -10,9 +11,7 @@ QString U(QStringView text)
 {
     return text.toString();
 }
-const QStringList kDefaultMapping{"0=Rest", "1=AH",  "2=G",    "3=EE", "4=FV",
-                                  "5=L",    "6=MBP", "7=O",    "8=R",  "9=S",
-                                  "10=EH",  "11=OO", "12=Etc", "13=O", "14=OO"};
+const QStringList kDefaultMapping = DefaultVisemesMapping();
 const QString kFailed = QStringLiteral("<conversion failed>");
 
 // The output lines, or kFailed alone when the conversion failed.
