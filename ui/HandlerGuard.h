@@ -1,15 +1,13 @@
 #pragma once
 
+#include "convert/ErrorBoxText.h"
+
 #include <QString>
 
 #include <utility>
 
 // Qt Gui and Widgets are built without exception support, so no exception may leave a
 // slot or an event handler. Each one runs its body through Guarded().
-
-// The error box's text for a failure's message: a full stop is added unless the message
-// is empty or already ends in a character at or below "." (punctuation, blanks, controls).
-QString ErrorBoxText(const QString& message);
 
 // The error message box: modal over the active window, caption "Error", the error icon,
 // one "OK" button. Returns when the user has closed it.

@@ -1,0 +1,119 @@
+#include "ConvertTool.h"
+
+#include "convert/DefaultVisemesMapping.h"
+#include "convert/ErrorBoxText.h"
+#include "convert/FormatSettings.h"
+#include "convert/TextLines.h"
+#include "convert/TimeRemapExport.h"
+
+#include <QFile>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+struct ToolOptions
+{
+    QString start = QStringLiteral("1");
+    bool keepFrames = false;
+    std::optional<QString> mapping;
+    QChar decimalSeparator = FormatSettings::FromSystemLocale().decimalSeparator;
+    QString source;
+    QString output;
+};
+
+std::optional<ToolOptions> ParseArguments(const QStringList& arguments)
+{
+    ToolOptions options;
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || !argument.startsWith(u'-')) {
+            files.append(argument);
+            continue;
+        }
+        if (argument == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (argument == u"--keep-frames") {
+            options.keepFrames = true;
+            continue;
+        }
+        // The rest take the next argument as it stands, so "--start -4" works.
+        if (i + 1 == arguments.size())
+            return std::nullopt;
+        const QString& value = arguments[++i];
+        if (argument == u"--start") {
+            options.start = value;
+        } else if (argument == u"--mapping") {
+            options.mapping = value;
+        } else if (argument == u"--decimal-separator" && value.size() == 1) {
+            options.decimalSeparator = value.front();
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (files.size() != 2)
+        return std::nullopt;
+    options.source = files[0];
+    options.output = files[1];
+    return options;
+}
+
+// A file's text as the memo would hold it after pasting the file's content.
+TextLines ReadLines(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot open file");
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw std::runtime_error("Cannot read file");
+    // An editor's UTF-8 signature is no part of the text.
+    QByteArrayView text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    return TextLines::FromText(QString::fromUtf8(text));
+}
+
+void Print(std::FILE* errors, const QString& message)
+{
+    std::fputs((message + u'\n').toUtf8().constData(), errors);
+    std::fflush(errors);
+}
+
+} // namespace
+
+int RunConvertTool(const QStringList& arguments, std::FILE* errors)
+{
+    const std::optional<ToolOptions> options = ParseArguments(arguments);
+    if (!options)
+        return kUsageError;
+
+    // As in the window, a rejected start frame comes before anything is read or written.
+    qint64 startOffset = 0;
+    try {
+        startOffset = ReadStartOffset(options->start);
+    } catch (const std::exception& e) {
+        Print(errors, ErrorBoxText(QString::fromUtf8(e.what())));
+        return kStartFrameRejected;
+    }
+
+    try {
+        const TextLines source = ReadLines(options->source);
+        const TextLines mapping = options->mapping ? ReadLines(*options->mapping)
+                                                   : TextLines::FromLines(DefaultVisemesMapping());
+        const OutputLineList output =
+            ConvertTimeRemap(source, startOffset, mapping,
+                             ConversionOptions{!options->keepFrames, options->decimalSeparator});
+        output.SaveToFile(options->output);
+    } catch (...) {
+        Print(errors, QStringLiteral("Error Source!"));
+        return kConversionFailed;
+    }
+    return kWritten;
+}

@@ -1,0 +1,9 @@
+#include "ConvertTool.h"
+
+int main(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return RunConvertTool(arguments, stderr);
+}
