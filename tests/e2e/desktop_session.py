@@ -199,19 +199,24 @@ class DesktopSession:
             return ids[0].decode() if ids else None
         return wait_until(f'a window titled "{title}" on {self.display}', probe, timeout)
 
-    def screenshot(self, window, path):
-        """Saves the window as a PNG once two grabs in a row show the same pixels."""
+    def screenshot(self, window, path, area=None):
+        """Saves the window, or an area of the screen (x, y, width, height) with every window
+        in it, as a PNG once two grabs in a row show the same pixels."""
         previous = None
         deadline = time.monotonic() + SETTLE_LIMIT
         grab = os.path.join(self.runtime_dir, "grab.xwd")
         while True:
-            self.run(["xwd", "-silent", "-id", window, "-out", grab])
+            if area:  # import draws the pop-up windows over the root; xwd -root leaves them black
+                self.run(["/usr/bin/import", "-window", "root", "-crop",
+                          "{2}x{3}+{0}+{1}".format(*area), "+repage", "xwd:" + grab])
+            else:
+                self.run(["xwd", "-silent", "-id", window, "-out", grab])
             with open(grab, "rb") as f:
                 pixels = f.read()
             if pixels == previous:
                 break
             if time.monotonic() >= deadline:
-                fail(f"window {window} kept changing for {SETTLE_LIMIT:.0f} s; no screenshot")
+                fail(f"the screen kept changing for {SETTLE_LIMIT:.0f} s; no screenshot")
             previous = pixels
             time.sleep(0.3)
         os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)

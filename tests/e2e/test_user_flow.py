@@ -61,10 +61,12 @@ class User:
         self.a.set_text(edit, text)
         wait_until(f'"{name}" to hold {text!r}', lambda: self.a.text_of(edit) == text)
 
-    def export_to(self, path):
+    def export_to(self, path, menu_shot=None):
         """File > Export > Moho for Blender, the path typed into the save dialog, Save."""
-        self.a.act_opening_modal(self.orvalen.menu_item("File", "Export", "Moho for Blender"),
-                                 "Press")
+        item = self.orvalen.menu_item("File", "Export", "Moho for Blender")
+        if menu_shot:
+            self.session.screenshot(None, menu_shot, area=self.a.extents(self.orvalen.main))
+        self.a.act_opening_modal(item, "Press")
         dialog = wait_until("the save dialog", self.save_dialog)
         self.a.set_text(self.orvalen.control("text", "File name:", dialog), path)
         self.a.act_opening_modal(self.orvalen.control("push button", "Save", dialog), "Press")
@@ -126,7 +128,7 @@ def run(args):
         with open(args.expected, "rb") as f:
             expected = shifted(f.read(), int(START_FRAME) - 1)
         target = os.path.join(work, "take1")
-        user.export_to(target)  # typed without its extension
+        user.export_to(target, os.path.join(args.shots, "export-menu.png"))  # no extension
         user.wait_for_file(target + ".dat", expected)
         user.no_error_box()
 
