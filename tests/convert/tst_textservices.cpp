@@ -213,10 +213,7 @@ void TextServicesTest::rejectionMessageShowsTheWholeText()
 {
     // A NUL would end the message early; the text after it is still shown.
     try {
-        ReadStartFrame(QStringView(u"2\0"
-                                   "5 x",
-                                   5)
-                           .toString());
+        ReadStartFrame(QStringLiteral("25 x").insert(1, QChar(u'\0')));
         QFAIL("accepted");
     } catch (const std::runtime_error& error) {
         QCOMPARE(QString::fromStdString(error.what()), "'25 x' is not a valid integer value");
