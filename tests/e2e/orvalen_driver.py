@@ -17,6 +17,7 @@ CONVERT_TAB = [("page tab", "Convert"), ("page tab", "Options"),
 OPTIONS_TAB = [("check box", "Convert Frame No. to Integer"),
                ("label", "Convert Frame No. to Integer"),
                ("label", "Visemes Match:"), ("text", "Visemes Match:")]
+MENU_ITEMS = ["File", "New", "Export", "Moho for Blender", "Exit", "Help", "About Orvalen 2018"]
 ABOUT_WINDOW = [("label", "Orvalen 2022"), ("label", "Version 1.1.0"),
                 ("frame", "Orvalen face picture"), ("push button", "OK")]
 
@@ -46,6 +47,12 @@ class Orvalen:
     def controls(self, wanted, root=None):
         """The controls, each found by role and name: proves each can be reached so."""
         return {key: self.control(*key, root=root) for key in wanted}
+
+    def menu_items_reachable(self):
+        """Every menu item by name, its menu open or not."""
+        for name in MENU_ITEMS:
+            wait_until(f'the menu item "{name}"',
+                       lambda n=name: self.a.find(self.app, "menu item", n, showing=False))
 
     def show_tab(self, name):
         self.a.act(self.control("page tab", name), "Press")

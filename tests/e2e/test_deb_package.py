@@ -4,6 +4,7 @@ and shows its main window, and the package is purged again with whatever apt bro
 Needs root; skipped (exit 77) otherwise, or when a package orvalen is already installed."""
 
 import argparse
+import fcntl
 import glob
 import os
 import shutil
@@ -11,13 +12,15 @@ import subprocess
 import sys
 import tempfile
 
-from desktop_session import DesktopSession, Failure, fail
+from desktop_session import DesktopSession, Failure, fail, wait_until
 
 SKIP = 77
 PACKAGE = "orvalen"
 PROGRAM = "/usr/bin/Orvalen2022"
 ENTRY = "/usr/share/applications/orvalen.desktop"
 QT_RUNTIME = ("libqt6core6", "libqt6gui6", "libqt6widgets6")
+# Two test runs on one machine (two build folders) must not install and purge at once.
+LOCK = "/run/lock/orvalen-package-test.lock"
 APT = ["apt-get", "-y", "-q", "--no-install-recommends", "-o", "DPkg::Lock::Timeout=300"]
 
 
@@ -88,10 +91,22 @@ def start_installed_program():
         orvalen.exit()
 
 
+def take_lock(timeout=600):
+    lock = open(LOCK, "w")
+    wait_until("the other package test on this machine to finish",
+               lambda: fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB) is None, timeout, 1)
+    return lock
+
+
 def run(args):
     if os.geteuid() != 0:
         print("skipped: installing a package needs root")
         return SKIP
+    with take_lock():
+        return run_alone(args)
+
+
+def run_alone(args):
     if installed(PACKAGE) or os.path.exists(PROGRAM):
         print(f"skipped: {PACKAGE} or {PROGRAM} is already on this machine; left alone")
         return SKIP

@@ -114,9 +114,13 @@ def run(args):
         user = User(session, args, work)
         orvalen = user.orvalen
         orvalen.controls(CONVERT_TAB)
+        orvalen.menu_items_reachable()
 
         user.paste_sample()
         user.set_text("Start Frame:", START_FRAME)
+        # Keyboard focus elsewhere stops the text cursor blinking in the picture.
+        root = session.run(["xwininfo", "-root"]).decode().split("Window id:")[1].split()[0]
+        session.run(["xdotool", "windowfocus", root])
         session.screenshot(orvalen.window, os.path.join(args.shots, "convert-tab.png"))
 
         orvalen.show_tab("Options")
