@@ -39,10 +39,6 @@ def wait_for(root, role, name, timeout=20):
     return wait_until(describe(role, name), lambda: find(root, role, name), timeout)
 
 
-def wait_gone(root, role, name, timeout=20):
-    wait_until(f"{describe(role, name)} to close", lambda: find(root, role, name) is None, timeout)
-
-
 def top_level(app, role, name, timeout=20):
     """A window of the program: its frame, a dialog or a message box."""
     def probe():

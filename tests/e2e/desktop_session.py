@@ -104,14 +104,22 @@ class DesktopSession:
             "LC_ALL": "C.UTF-8",
             "QT_QPA_PLATFORM": "xcb",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "NO_AT_BRIDGE": "0",
         })
         return env
 
-    def spawn(self, argv, env=None, **kwargs):
-        """Starts a program in a process group of its own, ended when the session closes."""
-        process = subprocess.Popen(argv, env=env or self.env, start_new_session=True,
-                                   preexec_fn=_die_with_parent, **kwargs)
+    def spawn(self, argv, env=None, log=None, **kwargs):
+        """Starts a program in a process group of its own, ended when the session closes;
+        what it prints goes to the file log in the session's folder, if given."""
+        log_file = open(os.path.join(self.runtime_dir, log), "wb") if log else None
+        if log_file:
+            kwargs.setdefault("stdout", log_file)
+            kwargs["stderr"] = log_file
+        try:
+            process = subprocess.Popen(argv, env=env or self.env, start_new_session=True,
+                                       preexec_fn=_die_with_parent, **kwargs)
+        finally:
+            if log_file:
+                log_file.close()
         self._children.append(process)
         return process
 
@@ -119,8 +127,7 @@ class DesktopSession:
         read_end, write_end = os.pipe()
         xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
                            "-screen", "0", f"{self.width}x{self.height}x24"],
-                          pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                          stderr=open(os.path.join(self.runtime_dir, "xvfb.log"), "wb"))
+                          pass_fds=(write_end,), log="xvfb.log")
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 20
@@ -141,17 +148,15 @@ class DesktopSession:
         self.env["DISPLAY"] = self.display
 
     def _start_buses(self):
-        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
-                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                          "--print-address=1"], stdout=subprocess.PIPE, log="session-bus.log")
         if not select.select([bus.stdout], [], [], 20)[0]:
             fail("the session bus did not start")
         address = bus.stdout.readline().decode().strip()
         if not address:
             fail("the session bus gave no address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
-        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
-                   stdout=subprocess.DEVNULL,
-                   stderr=open(os.path.join(self.runtime_dir, "at-spi.log"), "wb"))
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], log="at-spi.log")
         # The accessibility libraries of this process talk to the buses of this session.
         for name in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"):
             os.environ[name] = self.env[name]

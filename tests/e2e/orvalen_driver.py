@@ -27,9 +27,9 @@ class Orvalen:
         import accessibility  # talks to this session's buses, so imported late
         self.a = accessibility
         self.session = session
-        self.log = os.path.join(session.runtime_dir, f"program-{id(self)}.log")
-        self.process = session.spawn([program], cwd=cwd, env=env, stdout=open(self.log, "wb"),
-                                     stderr=subprocess.STDOUT)
+        log = f"program-{id(self)}.log"
+        self.log = os.path.join(session.runtime_dir, log)
+        self.process = session.spawn([program], cwd=cwd, env=env, log=log)
         try:
             self.app = self.a.application(PROGRAM, self.process.pid)
             self.main = self.a.top_level(self.app, "frame", MAIN_TITLE)

@@ -20,7 +20,8 @@ PROGRAM = "/usr/bin/Orvalen2022"
 ENTRY = "/usr/share/applications/orvalen.desktop"
 QT_RUNTIME = ("libqt6core6", "libqt6gui6", "libqt6widgets6")
 # Two test runs on one machine (two build folders) must not install and purge at once.
-LOCK = "/run/lock/orvalen-package-test.lock"
+LOCK = os.path.join("/run/lock" if os.path.isdir("/run/lock") else "/tmp",
+                    "orvalen-package-test.lock")
 APT = ["apt-get", "-y", "-q", "--no-install-recommends", "-o", "DPkg::Lock::Timeout=300"]
 
 

@@ -44,7 +44,7 @@ class User:
         with open(self.args.sample, "rb") as f:
             sample = f.read().decode()
         owner = self.session.spawn([self.args.clipboard, self.args.sample],
-                                   stdout=subprocess.PIPE)
+                                   stdout=subprocess.PIPE, log="clipboard.log")
         self.session.wait_for_line(owner, b"ready", "the clipboard to hold the sample")
         memo = self.orvalen.control("text", "Source Visemes:")
         # Without a window manager no window has the keyboard until it is given it.
