@@ -3,7 +3,11 @@
 #include "ui/uAbout.h"
 #include "ui/uMain.h"
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Lets desktops match the window to the installed desktop entry and its icon.
+    setDesktopFileName(QStringLiteral("orvalen"));
+}
 
 Application::~Application()
 {
