@@ -28,15 +28,10 @@ std::optional<ToolOptions> ParseArguments(const QStringList& arguments)
 {
     ToolOptions options;
     QStringList files;
-    bool optionsEnded = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (optionsEnded || argument.size() < 2 || !argument.startsWith(u'-')) {
+        if (argument.size() < 2 || !argument.startsWith(u'-')) {
             files.append(argument);
-            continue;
-        }
-        if (argument == u"--") {
-            optionsEnded = true;
             continue;
         }
         if (argument == u"--keep-frames") {

@@ -1,0 +1,93 @@
+// The widget-free pieces: conversion, writer, and the tool's whole run, in this process.
+#include "BenchSetup.h"
+#include "ConvertTool.h"
+#include "PeakMemory.h"
+
+#include "convert/DefaultVisemesMapping.h"
+#include "convert/TextLines.h"
+#include "convert/TimeRemapExport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+OutputLineList Convert(const TextLines& source)
+{
+    static const TextLines mapping = TextLines::FromLines(DefaultVisemesMapping());
+    return ConvertTimeRemap(source, 0, mapping, ConversionOptions{true, u'.'});
+}
+
+void Convert(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    const TextLines source = TextLines::FromText(BlockText(rows));
+    const PeakMemory peak;
+    for (auto _ : state) {
+        const OutputLineList output = Convert(source);
+        benchmark::DoNotOptimize(output.Text().data());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["peak_MiB"] = peak.AddedMiB();
+}
+
+void Write(benchmark::State& state)
+{
+    const OutputLineList output = Convert(TextLines::FromText(BlockText(state.range(0))));
+    const QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("take.dat"));
+    const PeakMemory peak;
+    for (auto _ : state)
+        output.SaveToFile(fileName);
+    state.SetBytesProcessed(state.iterations() * QFileInfo(fileName).size());
+    state.counters["peak_MiB"] = peak.AddedMiB();
+}
+
+void BreakLines(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    const QString& text = BlockText(rows);
+    const PeakMemory peak;
+    for (auto _ : state) {
+        const TextLines lines = TextLines::FromText(text);
+        benchmark::DoNotOptimize(lines.Count());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["peak_MiB"] = peak.AddedMiB();
+}
+
+// orvalen-convert SOURCE OUTPUT without the process around it: read, convert, write.
+void Tool(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    const QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("source.txt"));
+    QFile file(source);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(BlockBytes(rows)) != BlockBytes(rows).size()) {
+        state.SkipWithError("cannot write the source file");
+        return;
+    }
+    file.close();
+    const QStringList arguments{source, folder.filePath(QStringLiteral("take.dat"))};
+    const PeakMemory peak;
+    for (auto _ : state) {
+        if (RunConvertTool(arguments, stderr) != kWritten) {
+            state.SkipWithError("the tool failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["peak_MiB"] = peak.AddedMiB();
+}
+
+} // namespace
+
+void RegisterCoreBenchmarks(const BenchPlan& plan)
+{
+    plan.Apply(benchmark::RegisterBenchmark("convert", Convert));
+    plan.Apply(benchmark::RegisterBenchmark("write", Write));
+    plan.Apply(benchmark::RegisterBenchmark("break_lines", BreakLines));
+    plan.Apply(benchmark::RegisterBenchmark("tool", Tool));
+}

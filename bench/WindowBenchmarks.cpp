@@ -1,0 +1,148 @@
+// The main window's paths, offscreen: filling the Source memo as a paste does (beside a bare
+// QPlainTextEdit), reading its lines, and the whole export from the menu command to the
+// written file with the save dialog answered at once.
+#include "BenchSetup.h"
+#include "PeakMemory.h"
+
+#include "ui/ControlText.h"
+#include "ui/uMain.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Ctrl+V with the block on the clipboard, and what the memo does with it before the next
+// input is taken.
+void Paste(QPlainTextEdit& memo, qsizetype rows)
+{
+    QGuiApplication::clipboard()->setText(BlockText(rows));
+    memo.paste();
+    QCoreApplication::processEvents();
+}
+
+void Empty(QPlainTextEdit& memo)
+{
+    ClearMemo(memo);
+    QCoreApplication::processEvents();
+}
+
+// Answers the save dialog as soon as it is up, as a user who types the name and presses
+// Enter; a message box instead means the export failed.
+class SaveDialogAnswer : public QObject
+{
+public:
+    explicit SaveDialogAnswer(QString fileName) : fileName_(std::move(fileName))
+    {
+        connect(&poll_, &QTimer::timeout, this, &SaveDialogAnswer::Poll);
+        poll_.start(0);
+    }
+    bool answered = false;
+    bool failed = false;
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            failed = true;
+            box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && !answered) {
+            answered = true;
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(fileName_);
+            static_cast<QDialog*>(dialog)->accept(); // what Enter in the name field does
+        }
+    }
+    QString fileName_;
+    QTimer poll_;
+};
+
+void ProgramPaste(benchmark::State& state, QPlainTextEdit& memo)
+{
+    const qsizetype rows = state.range(0);
+    double peakMiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Empty(memo);
+        const PeakMemory peak;
+        state.ResumeTiming();
+        Paste(memo, rows);
+        state.PauseTiming();
+        peakMiB = std::max(peakMiB, peak.AddedMiB());
+        state.ResumeTiming();
+    }
+    Empty(memo);
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["peak_MiB"] = peakMiB;
+}
+
+void PasteIntoProgram(benchmark::State& state)
+{
+    ProgramPaste(state, *fmMain->mmSource);
+}
+
+void PasteIntoBareMemo(benchmark::State& state)
+{
+    QPlainTextEdit memo;
+    memo.resize(fmMain->mmSource->size());
+    memo.show();
+    ProgramPaste(state, memo);
+}
+
+void MemoLinesRead(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    QPlainTextEdit& memo = *fmMain->mmSource;
+    Paste(memo, rows);
+    const PeakMemory peak;
+    for (auto _ : state) {
+        const TextLines lines = MemoLines(memo);
+        benchmark::DoNotOptimize(lines.Count());
+    }
+    state.counters["peak_MiB"] = peak.AddedMiB();
+    Empty(memo);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void Export(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    TfmMain& window = *fmMain;
+    Paste(*window.mmSource, rows);
+    const QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("take.dat"));
+    const PeakMemory peak; // beyond what the memo holds
+    for (auto _ : state) {
+        const SaveDialogAnswer answer(fileName);
+        window.miMohoForBlender->trigger();
+        if (!answer.answered || answer.failed || !QFileInfo::exists(fileName)) {
+            state.SkipWithError("the export did not write the file");
+            break;
+        }
+    }
+    const double pastedMiB = double(BlockText(rows).size()) * sizeof(QChar) / (1024 * 1024);
+    state.counters["peak_MiB"] = peak.AddedMiB();
+    state.counters["peak_per_pasted_utf16"] = peak.AddedMiB() / pastedMiB;
+    Empty(*window.mmSource);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+} // namespace
+
+void RegisterWindowBenchmarks(const BenchPlan& plan)
+{
+    plan.Apply(benchmark::RegisterBenchmark("paste/program", PasteIntoProgram));
+    plan.Apply(benchmark::RegisterBenchmark("paste/bare_memo", PasteIntoBareMemo));
+    plan.Apply(benchmark::RegisterBenchmark("memo_lines", MemoLinesRead));
+    plan.Apply(benchmark::RegisterBenchmark("export", Export));
+}

@@ -1,0 +1,298 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// orvalen-convert as a process: its command line, exit status, what it prints and what it
+// leaves on disk.
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Convert(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8"))
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), locale);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ORVALEN_CONVERT), arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool WriteFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray SwitchFile(const QList<QByteArray>& records)
+{
+    QByteArray bytes("\xEF\xBB\xBFMohoSwitch1\r\n");
+    for (const QByteArray& record : records)
+        bytes += record + "\r\n";
+    return bytes;
+}
+
+const QByteArray kBlock = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3.5\t14\t\r\n"
+                          "\t12.75\t15\t\r\n";
+const QByteArray kErrorSource = "Error Source!\n";
+
+} // namespace
+
+class ConvertToolTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void sampleGivesTheExpectedFile();
+    void options_data();
+    void options();
+    void startFrameRejected_data();
+    void startFrameRejected();
+    void conversionFails_data();
+    void conversionFails();
+    void writerFailsAfterCreating();
+    void usageError_data();
+    void usageError();
+
+private:
+    QString Path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void ConvertToolTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void ConvertToolTest::sampleGivesTheExpectedFile()
+{
+    const Run run =
+        Convert({QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"), Path("take")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, QByteArray());
+    // Written exactly where asked: the default extension belongs to the save dialog.
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"take"});
+    QCOMPARE(ReadAll(Path("take")),
+             ReadAll(QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.expected.dat")));
+}
+
+void ConvertToolTest::options_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("mapping"); // written to a file for --mapping when not empty
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString c = QStringLiteral("C.UTF-8");
+    QTest::newRow("defaults: rounded, not shifted, default mapping")
+        << kBlock << QStringList() << QByteArray() << c << SwitchFile({"2 EE", "4 OO", "13 "});
+    QTest::newRow("--start 10 shifts by 9")
+        << kBlock << QStringList{"--start", "10"} << QByteArray() << c
+        << SwitchFile({"11 EE", "13 OO", "22 "});
+    QTest::newRow("--start -4 is a value, not an option")
+        << kBlock << QStringList{"--start", "-4"} << QByteArray() << c
+        << SwitchFile({"-3 EE", "-1 OO", "8 "});
+    QTest::newRow("--start of blanks does not shift")
+        << kBlock << QStringList{"--start", "  "} << QByteArray() << c
+        << SwitchFile({"2 EE", "4 OO", "13 "});
+    QTest::newRow("--keep-frames copies the frame, start unused")
+        << kBlock << QStringList{"--keep-frames", "--start", "10"} << QByteArray() << c
+        << SwitchFile({"2.5 EE", "3.5 OO", "12.75 "});
+    QTest::newRow("--mapping broken like the memo, first match wins")
+        << kBlock << QStringList() << QByteArray("3=first\r14=x\n3=second\r\n15=\xC3\xA9t\xC3\xA9")
+        << c << SwitchFile({"2 first", "4 x", "13 \xC3\xA9t\xC3\xA9"});
+    QTest::newRow("--decimal-separator ,")
+        << QByteArray("Time Remap\n-\n12,5 0\n") << QStringList{"--decimal-separator", ","}
+        << QByteArray() << c << SwitchFile({"12 Rest"});
+    QTest::newRow("separator from the locale")
+        << QByteArray("Time Remap\n-\n12,5 0\n") << QStringList() << QByteArray()
+        << QStringLiteral("de_DE.UTF-8") << SwitchFile({"12 Rest"});
+    QTest::newRow("--decimal-separator overrides the locale")
+        << QByteArray("Time Remap\n-\n12.5 0\n") << QStringList{"--decimal-separator", "."}
+        << QByteArray() << QStringLiteral("de_DE.UTF-8") << SwitchFile({"12 Rest"});
+    static const char kBreaks[] = "Time Remap\r-\n1 0\r2\0 1\n3 2\xE2\x80\xA9"
+                                  "4 3\r\n";
+    QTest::newRow("lone CR and lone LF break lines, NULs dropped, U+2029 breaks")
+        << QByteArray(kBreaks, sizeof kBreaks - 1) << QStringList() << QByteArray() << c
+        << SwitchFile({"1 Rest", "2 AH", "3 G", "4 EE"});
+    QTest::newRow("last row without a line break is kept")
+        << QByteArray("Time Remap\n-\n1 0\n2 1") << QStringList() << QByteArray() << c
+        << SwitchFile({"1 Rest", "2 AH"});
+    QTest::newRow("UTF-8 signature is no part of the first line")
+        << QByteArray("\xEF\xBB\xBFTime Remap\n-\n1 0\n") << QStringList() << QByteArray() << c
+        << SwitchFile({"1 Rest"});
+    QTest::newRow("U+00A0 belongs to a field; bad UTF-8 becomes U+FFFD")
+        << QByteArray("Time Remap\n-\n1 \xC2\xA0\n2 \xFF\n") << QStringList()
+        << QByteArray("\xC2\xA0=nbsp\n\xEF\xBF\xBD=bad") << c << SwitchFile({"1 nbsp", "2 bad"});
+    QTest::newRow("empty source: header only")
+        << QByteArray() << QStringList() << QByteArray() << c << SwitchFile({});
+}
+
+void ConvertToolTest::options()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, mapping);
+    QFETCH(QString, locale);
+    QFETCH(QByteArray, expected);
+    QVERIFY(WriteFile(Path("source.txt"), source));
+    if (!mapping.isEmpty()) {
+        QVERIFY(WriteFile(Path("mapping.txt"), mapping));
+        options << QStringLiteral("--mapping") << Path("mapping.txt");
+    }
+    QVERIFY(WriteFile(Path("out.dat"), "an older and longer file than the new one"));
+
+    const Run run = Convert(options << Path("source.txt") << Path("out.dat"), locale);
+
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(ReadAll(Path("out.dat")), expected);
+}
+
+void ConvertToolTest::startFrameRejected_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("word, new file")
+        << "abc" << QByteArray("'abc' is not a valid integer value.\n") << false;
+    QTest::newRow("decimal, existing file")
+        << "1.5" << QByteArray("'1.5' is not a valid integer value.\n") << true;
+    QTest::newRow("trailing blank")
+        << "25 " << QByteArray("'25 ' is not a valid integer value.\n") << true;
+    QTest::newRow("text beyond ASCII quoted in UTF-8")
+        << QStringLiteral("\u00E9") << QByteArray("'\xC3\xA9' is not a valid integer value.\n")
+        << false;
+}
+
+void ConvertToolTest::startFrameRejected()
+{
+    QFETCH(QString, start);
+    QFETCH(QByteArray, message);
+    QFETCH(bool, targetExists);
+    if (targetExists)
+        QVERIFY(WriteFile(Path("take.dat"), "old content"));
+    // Rejected before anything is read: a missing source does not change the outcome.
+    for (const QString& source :
+         {QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"), Path("missing.txt")}) {
+        const Run run = Convert({QStringLiteral("--start"), start, source, Path("take.dat")});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, message);
+        QCOMPARE(run.out, QByteArray());
+        QCOMPARE(QFile::exists(Path("take.dat")), targetExists);
+        if (targetExists)
+            QCOMPARE(ReadAll(Path("take.dat")), QByteArray("old content"));
+    }
+}
+
+void ConvertToolTest::conversionFails_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("target"); // relative to the temporary folder
+    QTest::newRow("a word among good rows")
+        << QByteArray("Time Remap\n-\n1 0\nword 3\n2 1\n") << QStringList() << "take.dat";
+    QTest::newRow("comma where the separator is a full stop")
+        << QByteArray("Time Remap\n-\n12,5 0\n") << QStringList() << "take.dat";
+    QTest::newRow("source missing") << QByteArray() << QStringList() << "take.dat";
+    QTest::newRow("source is a folder") << QByteArray() << QStringList() << "take.dat";
+    QTest::newRow("mapping missing")
+        << QByteArray("Time Remap\n-\n1 0\n") << QStringList{"--mapping", "no-such-mapping.txt"}
+        << "take.dat";
+    QTest::newRow("folder of the output missing")
+        << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "no/such/folder/take.dat";
+    QTest::newRow("output is a folder")
+        << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "folder";
+}
+
+void ConvertToolTest::conversionFails()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, options);
+    QFETCH(QString, target);
+    QString sourcePath = Path("source.txt");
+    if (QByteArray(QTest::currentDataTag()) == "source is a folder")
+        sourcePath = dir_->path();
+    else if (QByteArray(QTest::currentDataTag()) != "source missing")
+        QVERIFY(WriteFile(sourcePath, source));
+    QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(WriteFile(Path("old.dat"), "old content"));
+    const QStringList before =
+        QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    for (const QString& output : {dir_->filePath(target), Path("old.dat")}) {
+        if (output == Path("old.dat") && !target.startsWith(u"take"))
+            continue; // the output itself is what fails
+        const Run run = Convert(QStringList(options) << sourcePath << output);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, kErrorSource);
+        QCOMPARE(run.out, QByteArray());
+    }
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(ReadAll(Path("old.dat")), QByteArray("old content"));
+}
+
+void ConvertToolTest::writerFailsAfterCreating()
+{
+    // A full disk: the file is created, then the write fails.
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    QVERIFY(WriteFile(Path("source.txt"), kBlock));
+    const Run run = Convert({Path("source.txt"), QStringLiteral("/dev/full")});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, kErrorSource);
+    QCOMPARE(run.out, QByteArray());
+}
+
+void ConvertToolTest::usageError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    const QString s = QStringLiteral("source.txt");
+    const QString o = QStringLiteral("take.dat");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("source only") << QStringList{s};
+    QTest::newRow("three files") << QStringList{s, o, QStringLiteral("more.dat")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--round"), s, o};
+    QTest::newRow("short option") << QStringList{QStringLiteral("-s"), QStringLiteral("1"), s, o};
+    QTest::newRow("--start without its text") << QStringList{s, o, QStringLiteral("--start")};
+    QTest::newRow("--mapping without its file") << QStringList{s, o, QStringLiteral("--mapping")};
+    QTest::newRow("separator of two characters")
+        << QStringList{QStringLiteral("--decimal-separator"), QStringLiteral(".."), s, o};
+    QTest::newRow("empty separator")
+        << QStringList{QStringLiteral("--decimal-separator"), QString(), s, o};
+}
+
+void ConvertToolTest::usageError()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY(WriteFile(Path("source.txt"), kBlock));
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    const Run run = Convert(arguments);
+    QCOMPARE(run.exitCode, 64);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"source.txt"});
+}
+
+QTEST_GUILESS_MAIN(ConvertToolTest)
+#include "tst_converttool.moc"

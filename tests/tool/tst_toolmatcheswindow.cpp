@@ -1,0 +1,155 @@
+#include "DialogDriver.h"
+#include "Windows.h"
+
+#include "convert/DefaultVisemesMapping.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The tool and the window's export, given the same text and settings, write the same bytes
+// and fail with the same message: the tool cannot drift from the window.
+namespace {
+
+struct Outcome
+{
+    QByteArray file; // empty when none was written
+    QString message; // what the error box or standard error says
+    bool operator==(const Outcome&) const = default;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Settings
+{
+    QString source;
+    QString start;
+    bool keepFrames;
+    QString mapping; // the default rows when null
+};
+
+Outcome ExportThroughWindow(TfmMain& window, const Settings& settings, const QString& target)
+{
+    QGuiApplication::clipboard()->setText(settings.source);
+    window.mmSource->selectAll();
+    window.mmSource->paste();
+    window.edFirstFrame->setText(settings.start);
+    window.swConvertFramNoToInt->setChecked(!settings.keepFrames);
+    if (!settings.mapping.isNull())
+        window.mmVisemesMapping->setPlainText(settings.mapping);
+
+    MessageBoxRecorder boxes;
+    DialogDriver driver([&target](QFileDialog& dialog) { TypeAndConfirm(dialog, target); });
+    window.miMohoForBlender->trigger();
+    Outcome outcome{ReadAll(target), {}};
+    if (!driver.fault.isEmpty())
+        outcome.message = QStringLiteral("dialog: ") + driver.fault;
+    for (const MessageBoxRecorder::Seen& box : boxes.seen)
+        outcome.message += box.text;
+    return outcome;
+}
+
+Outcome ExportThroughTool(const QTemporaryDir& folder, const Settings& settings,
+                          const QString& target)
+{
+    QStringList arguments{QStringLiteral("--start"), settings.start};
+    if (settings.keepFrames)
+        arguments << QStringLiteral("--keep-frames");
+    const auto write = [&folder](const char* name, const QString& text) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text.toUtf8());
+        return file.fileName();
+    };
+    if (!settings.mapping.isNull())
+        arguments << QStringLiteral("--mapping") << write("mapping.txt", settings.mapping);
+    arguments << write("source.txt", settings.source) << target;
+
+    QProcess tool;
+    tool.start(QStringLiteral(ORVALEN_CONVERT), arguments);
+    if (!tool.waitForFinished(30000))
+        return {{}, QStringLiteral("the tool did not finish")};
+    QString message = QString::fromUtf8(tool.readAllStandardError());
+    message.chop(message.endsWith(u'\n') ? 1 : 0);
+    return {ReadAll(target), message};
+}
+
+} // namespace
+
+class ToolMatchesWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void defaultMappingIsTheWindows();
+    void sameOutcome_data();
+    void sameOutcome();
+};
+
+void ToolMatchesWindowTest::defaultMappingIsTheWindows()
+{
+    Windows windows;
+    QCOMPARE(windows.main->mmVisemesMapping->toPlainText().split(u'\n'), DefaultVisemesMapping());
+}
+
+void ToolMatchesWindowTest::sameOutcome_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<bool>("keepFrames");
+    QTest::addColumn<QString>("mapping");
+
+    QFile sample(QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(sample.readAll());
+    QTest::newRow("sample") << text << "1" << false << QString();
+    QTest::newRow("sample, start 10") << text << "10" << false << QString();
+    QTest::newRow("sample, frames kept, start ignored") << text << "abc" << true << QString();
+    QTest::newRow("sample, start $10") << text << "$10" << false << QString();
+    QTest::newRow("sample, empty start") << text << "" << false << QString();
+    QTest::newRow("mixed breaks, NUL, U+2029, U+00A0, no final break")
+        << QStringLiteral("x\rTime Remap\r\n-\n1 0\r2\u0000 1\n3 2\u20294 \u00A0\n"
+                          "\t 5.5e0 \t3\t\n7 7")
+        << "1" << false << QStringLiteral("\u00A0=nbsp\r\n3=EE\n3=shadowed");
+    QTest::newRow("names ignore case; Cyrillic visemes; exponents and halves")
+        << QStringLiteral("Time Remap\n-\n2.5 a\n3.5 B\n-0.4 \u0416\n1e3 b\n\n") << "0" << false
+        << QStringLiteral("A=first\nb=second\n\u0436=\u0436\u0443\u043A");
+    QTest::newRow("no marker: examination from line 1")
+        << QStringLiteral("1 0\n2 1\n3 2\n") << "1" << false << QString();
+    QTest::newRow("start frame rejected") << text << "25 " << false << QString();
+    QTest::newRow("unreadable frame")
+        << QStringLiteral("Time Remap\n-\n1 0\nword 3\n2 1\n") << "1" << false << QString();
+    QTest::newRow("second marker is a row, switch off")
+        << QStringLiteral("Time Remap\n-\n1 0\nTime Remap\n\n") << "1" << true
+        << QStringLiteral("Remap=R");
+}
+
+void ToolMatchesWindowTest::sameOutcome()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, start);
+    QFETCH(bool, keepFrames);
+    QFETCH(QString, mapping);
+    const Settings settings{source, start, keepFrames, mapping};
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Windows windows;
+
+    const Outcome window =
+        ExportThroughWindow(*windows.main, settings, folder.filePath(QStringLiteral("w.dat")));
+    const Outcome tool =
+        ExportThroughTool(folder, settings, folder.filePath(QStringLiteral("t.dat")));
+
+    QCOMPARE(tool.message, window.message);
+    QCOMPARE(tool.file, window.file);
+}
+
+QTEST_MAIN(ToolMatchesWindowTest)
+#include "tst_toolmatcheswindow.moc"
