@@ -1,0 +1,199 @@
+// The whole conversion, everything drawn from the input: the switch, the decimal separator,
+// the start frame, the mapping text and the source text. The outcome (output lines, the
+// unreadable-frame failure, or the start frame rejection) must be that of a plain model
+// written from the rules; every output line must have the record form; the written bytes
+// must be the UTF-8 of the lines.
+#include "FuzzText.h"
+
+#include "convert/TextLines.h"
+#include "convert/TextServices.h"
+#include "convert/TimeRemapExport.h"
+#include "switchfile/platform/SystemFile.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+constexpr char16_t kSeparators[] = {u'.', u',', u'\u066B'};
+
+// The program's own table.
+const QString kDefaultMapping = QStringLiteral("0=Rest\n1=AH\n2=G\n3=EE\n4=FV\n5=L\n6=MBP\n7=O\n"
+                                               "8=R\n9=S\n10=EH\n11=OO\n12=Etc\n13=O\n14=OO");
+
+QStringList ModelLines(QString text)
+{
+    text.remove(QChar(u'\0'));
+    if (text.isEmpty())
+        return {};
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    text.replace(QChar(u'\u2029'), u'\n');
+    return text.split(u'\n');
+}
+
+QString ModelTrim(const QString& line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && line[begin].unicode() <= 0x20)
+        ++begin;
+    while (end > begin && line[end - 1].unicode() <= 0x20)
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+QStringList ModelFields(QString line)
+{
+    return line.replace(u'\t', u' ').split(u' ', Qt::SkipEmptyParts);
+}
+
+QString ModelViseme(const QString& value, const QStringList& mapping)
+{
+    const qsizetype length = value.size();
+    for (const QString& line : mapping) {
+        if (line.size() > length && line[length] == u'=' &&
+            QStringView(line).first(length).compare(value, Qt::CaseInsensitive) == 0)
+            return line.mid(length + 1);
+    }
+    return {};
+}
+
+// The output lines, or empty when a frame cannot be converted.
+std::optional<QStringList> Model(const QStringList& source, qint64 offset,
+                                 const QStringList& mapping, bool toInt, QChar separator)
+{
+    qsizetype first = 1;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        if (source[i].size() == 10 &&
+            source[i].compare(QStringLiteral("Time Remap"), Qt::CaseInsensitive) == 0) {
+            first = i + 2;
+            break;
+        }
+    }
+    QStringList lines{QStringLiteral("MohoSwitch1")};
+    for (qsizetype i = first; i < source.size(); ++i) {
+        const QStringList fields = ModelFields(ModelTrim(source[i]));
+        if (fields.size() != 2)
+            continue;
+        QString frame = fields[0];
+        if (toInt) {
+            const std::optional<qint64> rounded = ReadRoundedFrameNumber(fields[0], separator);
+            if (!rounded)
+                return std::nullopt;
+            const qint64 sum = *rounded + offset; // both well inside 64 bits
+            if (sum < std::numeric_limits<qint32>::min() ||
+                sum > std::numeric_limits<qint32>::max())
+                return std::nullopt;
+            frame = QString::number(sum);
+        }
+        lines << frame + u' ' + ModelViseme(fields[1], mapping);
+    }
+    return lines;
+}
+
+QString WithoutLoneSurrogates(const QString& text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (out[i].isHighSurrogate() && i + 1 < out.size() && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (out[i].isSurrogate())
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+void CheckRecordForm(const QStringList& lines, bool toInt, const auto& shown)
+{
+    FUZZ_CHECK(!lines.isEmpty() && lines.front() == u"MohoSwitch1", shown());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype blank = lines[i].indexOf(u' ');
+        FUZZ_CHECK(blank > 0, shown());
+        const QString frame = lines[i].first(blank);
+        FUZZ_CHECK(!frame.contains(u'\t'), shown());
+        if (toInt) {
+            bool ok = false;
+            const int number = frame.toInt(&ok);
+            FUZZ_CHECK(ok && QString::number(number) == frame, shown());
+        }
+    }
+}
+
+TextLines Lines(const QString& text)
+{
+    return TextLines::FromText(text);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const std::uint8_t flags = input.ConsumeIntegral<std::uint8_t>();
+    const bool toInt = (flags & 1) != 0;
+    const QChar separator(kSeparators[(flags >> 1) % 4 % std::size(kSeparators)]);
+    QString startFrame;
+    switch ((flags >> 3) & 3) {
+    case 0:
+        startFrame = QStringLiteral("1");
+        break;
+    case 1:
+        startFrame = QString();
+        break;
+    default:
+        startFrame = fuzz::Text(input.ConsumeRandomLengthString(16));
+        break;
+    }
+    const QString mappingText =
+        (flags & 0x20) != 0 ? kDefaultMapping : fuzz::Text(input.ConsumeRandomLengthString(512));
+    const QString sourceText = fuzz::Text(input.ConsumeRemainingBytesAsString());
+    // Built only for a report.
+    const auto shown = [&] {
+        return QStringLiteral("start '%1' toInt %2 separator %3\nmapping %4\nsource %5")
+            .arg(fuzz::Visible(startFrame))
+            .arg(toInt)
+            .arg(separator)
+            .arg(fuzz::Visible(mappingText), fuzz::Visible(sourceText));
+    };
+
+    const TextLines source = Lines(sourceText);
+    const TextLines mapping = Lines(mappingText);
+    const QStringList modelSource = ModelLines(sourceText);
+    FUZZ_CHECK(source.Count() == modelSource.size(), shown());
+    for (qsizetype i = 0; i < source.Count(); ++i)
+        FUZZ_CHECK(source[i] == modelSource[i], shown());
+
+    qint64 offset = 0;
+    try {
+        offset = ReadStartOffset(startFrame);
+    } catch (const std::runtime_error& error) {
+        FUZZ_CHECK(QString::fromUtf8(error.what()).endsWith(u"' is not a valid integer value"),
+                   shown());
+        return 0; // the start frame message; nothing is converted
+    }
+
+    const std::optional<QStringList> expected =
+        Model(modelSource, offset, ModelLines(mappingText), toInt, separator);
+    std::optional<OutputLineList> output;
+    try {
+        output = ConvertTimeRemap(source, offset, mapping, ConversionOptions{toInt, separator});
+    } catch (const ConversionError&) {
+        FUZZ_CHECK(!expected, shown()); // "Error Source!"
+        return 0;
+    }
+    FUZZ_CHECK(expected, shown());
+    const QStringList lines = output->Lines();
+    FUZZ_CHECK(lines == *expected, shown());
+    FUZZ_CHECK(output->Count() == lines.size(), shown());
+    CheckRecordForm(lines, toInt, shown);
+
+    const QString text = output->Text().toString();
+    const std::string bytes = platform::Encode(
+        {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())});
+    FUZZ_CHECK(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) ==
+                   WithoutLoneSurrogates(text),
+               shown());
+    return 0;
+}
