@@ -102,13 +102,25 @@ qint32 ConvertFrame(QStringView field, qint64 startOffset, QChar decimalSeparato
 // Writes a frame in plain decimal into buffer (12 characters); returns the text.
 QStringView FormatFrame(qint32 frame, char16_t* buffer) noexcept
 {
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                                     "25262728293031323334353637383940414243444546474849"
+                                     "50515253545556575859606162636465666768697071727374"
+                                     "75767778798081828384858687888990919293949596979899";
     char16_t* const end = buffer + 12;
     char16_t* p = end;
     quint32 magnitude = frame < 0 ? 0u - quint32(frame) : quint32(frame);
-    do {
-        *--p = char16_t(u'0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    while (magnitude >= 100) { // two digits a step: one division instead of two
+        const quint32 pair = magnitude % 100;
+        magnitude /= 100;
+        *--p = char16_t(kPairs[2 * pair + 1]);
+        *--p = char16_t(kPairs[2 * pair]);
+    }
+    if (magnitude >= 10) {
+        *--p = char16_t(kPairs[2 * magnitude + 1]);
+        *--p = char16_t(kPairs[2 * magnitude]);
+    } else {
+        *--p = char16_t(u'0' + magnitude);
+    }
     if (frame < 0)
         *--p = u'-';
     return QStringView(p, end - p);
