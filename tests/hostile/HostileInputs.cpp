@@ -9,8 +9,11 @@ namespace {
 const char* const kDefaultVisemes[] = {"Rest", "AH", "G",  "EE", "FV",  "L", "MBP", "O",
                                        "R",    "S",  "EH", "OO", "Etc", "O", "OO"};
 
-const QByteArray kBom = "\xEF\xBB\xBF";
-const QString kMarker = QStringLiteral("Time Remap\r\n-\r\n");
+constexpr char kBom[] = "\xEF\xBB\xBF";
+QString Marker()
+{
+    return QStringLiteral("Time Remap\r\n-\r\n");
+}
 
 QString Repeated(QStringView piece, qsizetype times)
 {
@@ -33,7 +36,7 @@ Case PasteOfRows(Size size)
     Case c;
     c.source.reserve(characters + 32);
     c.source = QStringLiteral("Time Remap\r\n\tFrame\tseconds\t\r\n");
-    c.file = kBom + "MohoSwitch1\r\n";
+    c.file = QByteArray(kBom) + "MohoSwitch1\r\n";
     c.file.reserve(characters + characters / 2);
     for (int frame = 0; c.source.size() < characters; ++frame) {
         const QString number = QString::number(frame);
@@ -48,7 +51,7 @@ Case LongLine(Size size)
 {
     const qsizetype characters = size == Size::Full ? 10'000'000 : 1'000'000;
     Case c;
-    c.source = kMarker + QStringLiteral("1\t") + QString(characters - 2, u'A') +
+    c.source = Marker() + QStringLiteral("1\t") + QString(characters - 2, u'A') +
                QStringLiteral("\r\n2\t3\r\n");
     c.file = SwitchFile({"1 ", "2 EE"});
     return c;
@@ -59,7 +62,7 @@ Case MillionFields(Size size)
     (void)size; // Qt lays out a line of a million fields in well under a second
     constexpr qsizetype fields = 1'000'000;
     Case c;
-    c.source = kMarker + Repeated(u"1 ", fields) + QStringLiteral("\r\n5\t0\r\n");
+    c.source = Marker() + Repeated(u"1 ", fields) + QStringLiteral("\r\n5\t0\r\n");
     c.file = SwitchFile({"5 Rest"});
     return c;
 }
@@ -67,7 +70,7 @@ Case MillionFields(Size size)
 Case LongNumbersRead(Size)
 {
     Case c;
-    c.source = kMarker;
+    c.source = Marker();
     c.source += QString(99'999, u'0') + QStringLiteral("7\t7\r\n");                        // 7
     c.source += QStringLiteral("0.") + QString(99'998, u'0') + QStringLiteral("1\t0\r\n"); // 0
     // 2.5 and a 1 in the 100 000th digit: the nearest double is 2.5, which rounds to 2.
@@ -81,7 +84,7 @@ Case LongNumberTooLarge(Size)
 {
     Case c;
     c.source =
-        kMarker + QStringLiteral("1\t0\r\n1") + QString(99'999, u'0') + QStringLiteral("\t0\r\n");
+        Marker() + QStringLiteral("1\t0\r\n1") + QString(99'999, u'0') + QStringLiteral("\t0\r\n");
     c.outcome = Outcome::ErrorSource;
     return c;
 }
@@ -89,7 +92,7 @@ Case LongNumberTooLarge(Size)
 Case LongStartFrame(Size)
 {
     Case c;
-    c.source = kMarker + QStringLiteral("1\t0\r\n");
+    c.source = Marker() + QStringLiteral("1\t0\r\n");
     c.startFrame = QString(100'000, u'1');
     c.outcome = Outcome::StartFrameMessage;
     return c;
@@ -98,7 +101,7 @@ Case LongStartFrame(Size)
 Case HugeExponent(Size)
 {
     Case c;
-    c.source = kMarker + QStringLiteral("1\t0\r\n1e999999999\t0\r\n");
+    c.source = Marker() + QStringLiteral("1\t0\r\n1e999999999\t0\r\n");
     c.outcome = Outcome::ErrorSource;
     return c;
 }
@@ -106,7 +109,7 @@ Case HugeExponent(Size)
 Case ExponentBeyond64Bits(Size)
 {
     Case c;
-    c.source = kMarker + QStringLiteral("1e+99999999999999999999999999\t0\r\n");
+    c.source = Marker() + QStringLiteral("1e+99999999999999999999999999\t0\r\n");
     c.outcome = Outcome::ErrorSource;
     return c;
 }
@@ -114,25 +117,26 @@ Case ExponentBeyond64Bits(Size)
 Case TinyExponents(Size)
 {
     Case c;
-    c.source = kMarker + QStringLiteral("1e-999999999\t0\r\n-1e-999999999\t1\r\n"
-                                        "0e999999999\t2\r\n1.5E-999999999\t3\r\n");
+    c.source = Marker() + QStringLiteral("1e-999999999\t0\r\n-1e-999999999\t1\r\n"
+                                         "0e999999999\t2\r\n1.5E-999999999\t3\r\n");
     c.file = SwitchFile({"0 Rest", "0 AH", "0 G", "0 EE"});
     return c;
 }
 
-const QChar kHigh(0xD800);
-const QChar kHighLast(0xDBFF);
-const QChar kLow(0xDC00);
+constexpr QChar kHigh(0xD800);
+constexpr QChar kHighLast(0xDBFF);
+constexpr QChar kLow(0xDC00);
 
 Case SurrogatesAndLineSeparator(Size)
 {
     Case c;
     c.mapping = QStringLiteral("0=Rest\r\n") + kHigh + QStringLiteral("=Lone\r\n15=") + kLow +
                 U(u"Wide\u2028Open");
-    c.source = kMarker + QStringLiteral("1\t") + kHigh + QStringLiteral("\r\n2\t15\r\n") +
+    c.source = Marker() + QStringLiteral("1\t") + kHigh + QStringLiteral("\r\n2\t15\r\n") +
                U(u"3\t0\u2028\r\n4\t0\r\n");
-    c.file = kBom + "MohoSwitch1\r\n1 Lone\r\n2 \xEF\xBF\xBDWide\xE2\x80\xA8Open\r\n3 \r\n"
-                    "4 Rest\r\n";
+    c.file = QByteArray(kBom) +
+             "MohoSwitch1\r\n1 Lone\r\n2 \xEF\xBF\xBDWide\xE2\x80\xA8Open\r\n3 \r\n"
+             "4 Rest\r\n";
     return c;
 }
 
@@ -140,8 +144,8 @@ Case SurrogateFrameCopied(Size)
 {
     Case c;
     c.toInt = false;
-    c.source = kMarker + kHighLast + U(u"\u2028x\t3\r\n");
-    c.file = kBom + "MohoSwitch1\r\n\xEF\xBF\xBD\xE2\x80\xA8x EE\r\n";
+    c.source = Marker() + kHighLast + U(u"\u2028x\t3\r\n");
+    c.file = QByteArray(kBom) + "MohoSwitch1\r\n\xEF\xBF\xBD\xE2\x80\xA8x EE\r\n";
     return c;
 }
 
@@ -172,7 +176,7 @@ Case NulCharacters(Size)
 Case NulInStartFrame(Size)
 {
     Case c;
-    c.source = kMarker + QStringLiteral("1\t0\r\n");
+    c.source = Marker() + QStringLiteral("1\t0\r\n");
     c.startFrame = QStringLiteral("1") + QChar(u'\0');
     c.outcome = Outcome::StartFrameMessage;
     return c;
@@ -185,8 +189,8 @@ Case LongMappingTable(Size)
     c.mapping.reserve(kLines * 24);
     for (int i = 0; i < kLines; ++i)
         c.mapping += QStringLiteral("name%1=Viseme %1\r\n").arg(i);
-    c.source = kMarker + QStringLiteral("1\tname99999\r\n2\tNAME0\r\n3\tname100000\r\n"
-                                        "4\tname5\r\n");
+    c.source = Marker() + QStringLiteral("1\tname99999\r\n2\tNAME0\r\n3\tname100000\r\n"
+                                         "4\tname5\r\n");
     QStringList records{"1 Viseme 99999", "2 Viseme 0", "3 ", "4 Viseme 5"};
     // Rows whose values the table lacks: every one is looked up through all its lines.
     for (int row = 0; row < 1000; ++row) {
@@ -261,7 +265,7 @@ QByteArray SwitchFile(const QStringList& records)
         else if (text[i].isSurrogate())
             text[i] = QChar(QChar::ReplacementCharacter);
     }
-    return kBom + text.toUtf8();
+    return QByteArray(kBom) + text.toUtf8();
 }
 
 QString DefaultViseme(int value)
