@@ -9,15 +9,38 @@ PictureControl::PictureControl(QWidget* parent) : QFrame(parent)
     setFrameShape(QFrame::StyledPanel);
 }
 
+const QPixmap& PictureControl::picture() const
+{
+    if (picture_.isNull() && !pictureFile_.isEmpty())
+        picture_.load(pictureFile_);
+    return picture_;
+}
+
 void PictureControl::setPicture(const QPixmap& picture)
 {
+    pictureFile_.clear();
     picture_ = picture;
     update();
 }
 
-void PictureControl::setLargePicture(const QPixmap& picture)
+void PictureControl::setPictureFile(const QString& fileName)
 {
-    large_ = picture;
+    pictureFile_ = fileName;
+    picture_ = QPixmap();
+    update();
+}
+
+const QPixmap& PictureControl::LargePicture() const
+{
+    if (large_.isNull() && !largeFile_.isEmpty())
+        large_.load(largeFile_);
+    return large_;
+}
+
+void PictureControl::setLargePictureFile(const QString& fileName)
+{
+    largeFile_ = fileName;
+    large_ = QPixmap();
     update();
 }
 
@@ -35,13 +58,15 @@ void PictureControl::paintEvent(QPaintEvent* event)
 {
     Guarded([&] {
         QFrame::paintEvent(event);
-        if (picture_.isNull())
+        const QPixmap& picture = this->picture();
+        if (picture.isNull())
             return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSize pictureSize = picture_.deviceIndependentSize().toSize();
+        const QSize pictureSize = picture.deviceIndependentSize().toSize();
         const QRect target = FittedRect(pictureSize, contentsRect());
-        const bool needsMore = target.width() * devicePixelRatioF() > picture_.width();
-        painter.drawPixmap(target, needsMore && !large_.isNull() ? large_ : picture_);
+        const bool needsMore = target.width() * devicePixelRatioF() > picture.width();
+        const QPixmap& large = needsMore ? LargePicture() : picture;
+        painter.drawPixmap(target, large.isNull() ? picture : large);
     });
 }

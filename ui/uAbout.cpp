@@ -37,8 +37,9 @@ TfmAbout::TfmAbout(QWidget* mainWindow) : QDialog(nullptr), mainWindow_(mainWind
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setWindowIcon(ProgramIcon());
-    ImageControl1->setLargePicture(QPixmap(QStringLiteral(":/pictures/face@2x.png")));
+    // The main window's icon, decoded once for both.
+    setWindowIcon(mainWindow_ ? mainWindow_->windowIcon() : ProgramIcon());
+    ImageControl1->setLargePictureFile(QStringLiteral(":/pictures/face@2x.png"));
     FitLabels(*this);
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
         const QVariant result = button->property(ModalResultProperty);
