@@ -2,40 +2,13 @@
 
 #include <stdexcept>
 
-QStringView Trim(QStringView text) noexcept
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 0x20)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 0x20)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-namespace {
-bool IsSeparator(char16_t c) noexcept
-{
-    return c <= u' ' && (c == u' ' || c == u'\t');
-}
-} // namespace
-
 qsizetype Split(QStringView input, FieldList& output)
 {
     output.clear();
-    const char16_t* p = input.utf16();
-    const char16_t* const end = p + input.size();
-    for (;;) {
-        while (p != end && IsSeparator(*p))
-            ++p;
-        if (p == end)
-            break;
-        const char16_t* const field = p;
-        do
-            ++p;
-        while (p != end && !IsSeparator(*p));
-        output.emplace_back(field, p - field);
-    }
+    VisitFields(input, [&output](QStringView field) {
+        output.push_back(field);
+        return true;
+    });
     return qsizetype(output.size());
 }
 

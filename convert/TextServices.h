@@ -10,10 +10,43 @@
 using FieldList = std::vector<QStringView>;
 
 // Removes every character <= U+0020 from both ends; U+00A0 stays.
-QStringView Trim(QStringView text) noexcept;
+inline QStringView Trim(QStringView text) noexcept
+{
+    const char16_t* begin = text.utf16();
+    const char16_t* end = begin + text.size();
+    while (begin != end && *begin <= u' ')
+        ++begin;
+    while (end != begin && end[-1] <= u' ')
+        --end;
+    return QStringView(begin, end);
+}
 
-// Empties output, then fills it with the fields of input, separated by runs of TAB
-// and blank; no field is empty. Returns the number of fields.
+inline bool IsFieldSeparator(char16_t c) noexcept
+{
+    return c <= u' ' && (c == u' ' || c == u'\t');
+}
+
+// Calls visit(field) for the fields of input in order, separated by runs of TAB and blank
+// (no field is empty), until visit returns false. Inline: it runs once per keyframe row.
+template <class Visit> void VisitFields(QStringView input, Visit&& visit)
+{
+    const char16_t* p = input.utf16();
+    const char16_t* const end = p + input.size();
+    for (;;) {
+        while (p != end && IsFieldSeparator(*p))
+            ++p;
+        if (p == end)
+            return;
+        const char16_t* const field = p;
+        do
+            ++p;
+        while (p != end && !IsFieldSeparator(*p));
+        if (!visit(QStringView(field, p)))
+            return;
+    }
+}
+
+// Empties output, then fills it with the fields of input (VisitFields). Returns their number.
 qsizetype Split(QStringView input, FieldList& output);
 
 // The one case-insensitive comparison, used for the marker line and the mapping names:

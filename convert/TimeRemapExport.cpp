@@ -165,12 +165,19 @@ OutputLineList ConvertTimeRemap(const TextLines& source, qint64 startOffset,
     const qsizetype marker = FindMarkerLine(source);
     const qsizetype firstRow = marker < 0 ? 1 : marker + 2;
 
-    FieldList fields;
-    fields.reserve(8);
     VisemeCache visemes(mapping);
     char16_t frameBuffer[12];
     for (qsizetype i = firstRow; i < source.Count(); ++i) {
-        if (Split(Trim(source[i]), fields) != 2)
+        // Split's fields, but no list: only a row of exactly two is used, and a third field
+        // settles that.
+        QStringView fields[2];
+        int count = 0;
+        VisitFields(Trim(source[i]), [&](QStringView field) {
+            if (count < 2)
+                fields[count] = field;
+            return ++count <= 2;
+        });
+        if (count != 2)
             continue;
         QStringView frameText = fields[0];
         if (options.convertFrameNoToInt) {

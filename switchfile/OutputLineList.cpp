@@ -33,32 +33,45 @@ std::runtime_error CreateFailure(const QString& fileName, const char* cause)
 
 } // namespace
 
+QChar* OutputLineList::Append(qsizetype count)
+{
+    // A record line is added per keyframe row: the text grows in large steps, and a
+    // line costs no more than copying its characters.
+    if (text_.size() - size_ < count)
+        text_.resize(size_ + std::max(count, size_ / 2 + 64)); // new room stays uninitialised
+    QChar* const at = text_.data() + size_;
+    size_ += count;
+    return at;
+}
+
+bool OutputLineList::Views(QStringView part) const noexcept
+{
+    const std::less<const QChar*> before; // a total order, also for unrelated buffers
+    const QChar* const own = text_.constData();
+    return !before(part.data(), own) && before(part.data(), own + text_.size());
+}
+
 void OutputLineList::Add(QStringView line)
 {
-    text_ += line;
-    text_ += kLineBreak;
+    if (text_.size() - size_ < line.size() + kLineBreak.size() && Views(line)) {
+        Add(line.toString()); // growing would move the text that it views
+        return;
+    }
+    QChar* out = Append(line.size() + kLineBreak.size());
+    out = std::copy(line.begin(), line.end(), out);
+    std::copy(kLineBreak.begin(), kLineBreak.end(), out);
     ++count_;
 }
 
 void OutputLineList::AddRecord(QStringView frameText, QStringView visemeText)
 {
-    // Once per keyframe row: one growth and plain copies cost a fraction of four appends.
-    const QChar* const own = text_.constData();
-    const auto inside = [&](QStringView part) {
-        const std::less<const QChar*> before; // a total order, also for unrelated buffers
-        return !before(part.data(), own) && before(part.data(), own + text_.size());
-    };
-    if (inside(frameText) || inside(visemeText)) { // the growth could move what they view
-        text_ += frameText;
-        text_ += u' ';
-        text_ += visemeText;
-        text_ += kLineBreak;
-        ++count_;
+    const qsizetype length = frameText.size() + 1 + visemeText.size() + kLineBreak.size();
+    if (text_.size() - size_ < length && (Views(frameText) || Views(visemeText))) {
+        // Growing would move the text that they view.
+        AddRecord(frameText.toString(), visemeText.toString());
         return;
     }
-    const qsizetype at = text_.size();
-    text_.resize(at + frameText.size() + 1 + visemeText.size() + kLineBreak.size());
-    QChar* out = text_.data() + at;
+    QChar* out = Append(length);
     out = std::copy(frameText.begin(), frameText.end(), out);
     *out++ = u' ';
     out = std::copy(visemeText.begin(), visemeText.end(), out);
@@ -68,12 +81,13 @@ void OutputLineList::AddRecord(QStringView frameText, QStringView visemeText)
 
 void OutputLineList::Reserve(qsizetype characters)
 {
-    text_.reserve(characters);
+    if (characters > text_.size())
+        text_.resize(characters);
 }
 
 QStringList OutputLineList::Lines() const
 {
-    QStringList lines = text_.split(kLineBreak.toString());
+    QStringList lines = Text().toString().split(kLineBreak.toString());
     lines.removeLast(); // the empty rest after the last line break
     return lines;
 }
@@ -90,7 +104,7 @@ void OutputLineList::SaveToFile(const QString& fileName) const
     }
     try {
         const unsigned codePage = platform::SystemCodePage();
-        const std::string bytes = platform::Encode(Utf16(text_), codePage);
+        const std::string bytes = platform::Encode(Utf16(Text()), codePage);
         if (const std::string_view preamble = platform::Preamble(codePage); !preamble.empty())
             file->Write(preamble);
         file->Write(bytes);

@@ -18,13 +18,18 @@ public:
     qsizetype Count() const noexcept { return count_; }
     QStringList Lines() const;
     // All lines joined, CR LF after every line, the last one included.
-    QStringView Text() const noexcept { return text_; }
+    QStringView Text() const noexcept { return QStringView(text_).first(size_); }
 
     // Replaces the file with the lines in the system's encoding.
     // Throws std::runtime_error: "Cannot create file "<path>". <cause>" or "Stream write error".
     void SaveToFile(const QString& fileName) const;
 
 private:
-    QString text_;
+    // Room for count more characters at the end of the text; returns where they go.
+    QChar* Append(qsizetype count);
+    bool Views(QStringView part) const noexcept;
+
+    QString text_; // its first size_ characters are the text; the rest is room to grow
+    qsizetype size_ = 0;
     qsizetype count_ = 0;
 };
