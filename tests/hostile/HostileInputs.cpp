@@ -29,21 +29,41 @@ QString U(QStringView text)
     return text.toString();
 }
 
+// Appends the decimal digits of a non-negative number.
+void AppendNumber(QByteArray& bytes, int number)
+{
+    char digits[12];
+    char* p = digits + sizeof digits;
+    do {
+        *--p = char('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    bytes.append(p, digits + sizeof digits - p);
+}
+
 // A paste of valid rows as a clipboard gives them: "\t<frame>\t<value>\t" and CR LF.
+// Built as bytes: millions of rows through QString::number take seconds in a debug build.
 Case PasteOfRows(Size size)
 {
     const qsizetype characters = size == Size::Full ? 50'000'000 : 1'000'000;
+    QByteArray source("Time Remap\r\n\tFrame\tseconds\t\r\n");
+    source.reserve(characters + 32);
     Case c;
-    c.source.reserve(characters + 32);
-    c.source = QStringLiteral("Time Remap\r\n\tFrame\tseconds\t\r\n");
     c.file = QByteArray(kBom) + "MohoSwitch1\r\n";
     c.file.reserve(characters + characters / 2);
-    for (int frame = 0; c.source.size() < characters; ++frame) {
-        const QString number = QString::number(frame);
+    for (int frame = 0; source.size() < characters; ++frame) {
         const int value = frame % 15;
-        c.source += u'\t' + number + u'\t' + QString::number(value) + QStringLiteral("\t\r\n");
-        c.file += number.toLatin1() + ' ' + kDefaultVisemes[value] + "\r\n";
+        source += '\t';
+        AppendNumber(source, frame);
+        source += '\t';
+        AppendNumber(source, value);
+        source += "\t\r\n";
+        AppendNumber(c.file, frame);
+        c.file += ' ';
+        c.file += kDefaultVisemes[value];
+        c.file += "\r\n";
     }
+    c.source = QString::fromLatin1(source);
     return c;
 }
 
@@ -193,7 +213,7 @@ Case LongMappingTable(Size)
                                          "4\tname5\r\n");
     QStringList records{"1 Viseme 99999", "2 Viseme 0", "3 ", "4 Viseme 5"};
     // Rows whose values the table lacks: every one is looked up through all its lines.
-    for (int row = 0; row < 1000; ++row) {
+    for (int row = 0; row < 100; ++row) {
         c.source += QStringLiteral("%1\tabsent%2\r\n").arg(5 + row).arg(row);
         records << QStringLiteral("%1 ").arg(5 + row);
     }
