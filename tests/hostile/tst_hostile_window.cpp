@@ -3,11 +3,16 @@
 #include "Windows.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 // The hostile inputs as a user meets them: pasted into the real window (offscreen), then
 // File > Export > Moho for Blender with the dialog answered. The outcome is the library's,
@@ -35,6 +40,26 @@ QByteArray ReadAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Caps the memory this process may take from now on at about what it has plus 1 GiB.
+// Under AddressSanitizer, whose reserved shadow memory makes an address space limit
+// meaningless, the cap is set by the environment of the process instead.
+bool CapMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 pages = statm.readAll().split(' ').value(0).toLongLong();
+    const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
+    rlimit cap{limit, limit};
+    return ::setrlimit(RLIMIT_AS, &cap) == 0;
+#endif
+}
+
+constexpr char kCappedVariable[] = "ORVALEN_MEMORY_CAPPED";
+
 hostile::Size WindowSize()
 {
     return qEnvironmentVariableIntValue("ORVALEN_HOSTILE_FULL") != 0 ? hostile::Size::Full
@@ -50,6 +75,7 @@ class HostileWindowTest : public QObject
 private slots:
     void pasteAndExport_data();
     void pasteAndExport();
+    void outputBeyondMemoryShowsErrorSource();
 };
 
 void HostileWindowTest::pasteAndExport_data()
@@ -108,6 +134,70 @@ void HostileWindowTest::pasteAndExport()
     QVERIFY(w.mmSource->document()->toRawText() == hostile::AsPasted(c.source));
     QVERIFY(w.mmVisemesMapping->document()->toRawText() ==
             (c.mapping.isNull() ? defaultMapping : hostile::AsPasted(c.mapping)));
+}
+
+void HostileWindowTest::outputBeyondMemoryShowsErrorSource()
+{
+    // The cap must not outlive the test, so the test runs in a process of its own.
+    if (!qEnvironmentVariableIsSet(kCappedVariable)) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kCappedVariable), QStringLiteral("1"));
+        // The sanitizer warns of each refused allocation: those warnings go to a folder of
+        // this test, where they are expected, and nothing else may be there.
+        QTemporaryDir reports;
+        QVERIFY(reports.isValid());
+        const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           asan +
+                               QStringLiteral(":allocator_may_return_null=1"
+                                              ":max_allocation_size_mb=1024:log_path=") +
+                               reports.filePath(QStringLiteral("asan")));
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(QTest::currentTestFunction())});
+        const bool finished = child.waitForFinished(300000);
+        const QString log = QString::fromLocal8Bit(child.readAll());
+        QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(log));
+        for (const QFileInfo& report : QDir(reports.path()).entryInfoList(QDir::Files)) {
+            QFile file(report.filePath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                QVERIFY2(line.isEmpty() ||
+                             line.contains("WARNING: AddressSanitizer failed to allocate"),
+                         line.constData());
+            }
+        }
+        return;
+    }
+    // A viseme of a million characters for each of 30 000 rows: 60 GB of output.
+    Windows windows;
+    TfmMain& w = *windows.main;
+    const QString mapping = QStringLiteral("0=") + QString(1'000'000, u'x');
+    QString source = QStringLiteral("Time Remap\r\n-\r\n");
+    for (int row = 0; row < 30'000; ++row)
+        source += QStringLiteral("%1\t0\r\n").arg(row);
+    Paste(*w.mmSource, source);
+    Paste(*w.mmVisemesMapping, mapping);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("take.dat"));
+    QVERIFY(CapMemory());
+
+    MessageBoxRecorder boxes;
+    {
+        DialogDriver driver([&](QFileDialog& dialog) { TypeAndConfirm(dialog, path); });
+        w.miMohoForBlender->trigger();
+        QVERIFY2(driver.fault.isEmpty(), qPrintable(driver.fault));
+    }
+
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.front().text, QStringLiteral("Error Source!"));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(w.mmSource->document()->toRawText() == hostile::AsPasted(source));
+    QVERIFY(w.mmVisemesMapping->document()->toRawText() == mapping);
 }
 
 QTEST_MAIN(HostileWindowTest)
