@@ -63,20 +63,17 @@ void OutputLineList::Add(QStringView line)
     ++count_;
 }
 
-void OutputLineList::AddRecord(QStringView frameText, QStringView visemeText)
+void OutputLineList::AddRecordGrowing(QStringView frameText, QStringView visemeText)
 {
-    const qsizetype length = frameText.size() + 1 + visemeText.size() + kLineBreak.size();
-    if (text_.size() - size_ < length && (Views(frameText) || Views(visemeText))) {
+    if (Views(frameText) || Views(visemeText)) {
         // Growing would move the text that they view.
         AddRecord(frameText.toString(), visemeText.toString());
         return;
     }
-    QChar* out = Append(length);
-    out = std::copy(frameText.begin(), frameText.end(), out);
-    *out++ = u' ';
-    out = std::copy(visemeText.begin(), visemeText.end(), out);
-    std::copy(kLineBreak.begin(), kLineBreak.end(), out);
-    ++count_;
+    const qsizetype length = frameText.size() + visemeText.size() + 3;
+    Append(length);
+    size_ -= length;
+    AddRecord(frameText, visemeText);
 }
 
 void OutputLineList::Reserve(qsizetype characters)
