@@ -145,6 +145,17 @@ QString MountNearlyFullFileSystem(const QString& folder)
     return {};
 }
 
+// Takes a mount away again, so that the test's folder can go.
+struct Unmount
+{
+    QByteArray folder;
+    ~Unmount()
+    {
+        if (!folder.isEmpty())
+            ::umount2(folder.constData(), MNT_DETACH);
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
@@ -207,6 +218,8 @@ void WriteFaultsTest::faultShowsErrorSourceAndNextExportSucceeds()
     const QString path = dir.filePath(target);
     QString source = kSmallSource;
     std::function<void()> afterChoice;
+    QMap<QString, QByteArray> before;
+    Unmount mounted;
     switch (setup) {
     case Setup::ReadOnlyFile:
         WriteFile(path, "old content");
@@ -216,6 +229,7 @@ void WriteFaultsTest::faultShowsErrorSourceAndNextExportSucceeds()
         afterChoice = [&] {
             QVERIFY(QDir(dir.path()).mkpath(target));
             WriteFile(path + QStringLiteral("/inside.txt"), "kept");
+            before = Snapshot(dir.path()); // as the writer finds it
         };
         break;
     case Setup::RegularFile:
@@ -233,7 +247,9 @@ void WriteFaultsTest::faultShowsErrorSourceAndNextExportSucceeds()
     case Setup::FullFileSystem: {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("small")));
         const QString why = MountNearlyFullFileSystem(dir.filePath(QStringLiteral("small")));
-        if (!why.isEmpty())
+        if (why.isEmpty())
+            mounted.folder = QFile::encodeName(dir.filePath(QStringLiteral("small")));
+        else
             QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + why));
         source = hostile::MakeCase(QStringLiteral("paste of 50 MB of rows"),
                                    hostile::Size::Window)
@@ -246,13 +262,11 @@ void WriteFaultsTest::faultShowsErrorSourceAndNextExportSucceeds()
     Windows windows;
     TfmMain& w = *windows.main;
     Paste(*w.mmSource, source);
-    QMap<QString, QByteArray> before = Snapshot(dir.path());
+    before = Snapshot(dir.path());
 
     const QStringList boxes = ExportTo(w, path, afterChoice);
 
     QCOMPARE(boxes, QStringList{QStringLiteral("Error: Error Source!")});
-    if (setup == Setup::FolderAfterChoice)
-        before = Snapshot(dir.path()); // the folder was there when the writer came
     if (disk == Disk::Unchanged) {
         QCOMPARE(Snapshot(dir.path()), before);
     } else {
