@@ -18,8 +18,16 @@ public:
     // The lines exactly as given (no breaking, no NUL removal).
     static TextLines FromLines(const QStringList& lines);
 
-    qsizetype Count() const noexcept { return qsizetype(lines_.size()); }
-    QStringView operator[](qsizetype i) const { return lines_[size_t(i)]; }
+    qsizetype Count() const noexcept { return starts_.empty() ? 0 : qsizetype(starts_.size()) - 1; }
+    QStringView operator[](qsizetype i) const
+    {
+        const char16_t* const text = QStringView(text_).utf16();
+        const qsizetype start = starts_[size_t(i)];
+        qsizetype end = starts_[size_t(i) + 1] - 1; // the break after the line
+        if (end < text_.size() && end > start && text[end] == u'\n' && text[end - 1] == u'\r')
+            --end;
+        return QStringView(text + start, end - start);
+    }
     // Characters of all lines and breaks together: a size hint for output buffers.
     qsizetype TextSize() const noexcept { return text_.size(); }
 
@@ -30,5 +38,8 @@ public:
 
 private:
     QString text_;
-    std::vector<QStringView> lines_;
+    // Where each line starts, then the end of the text plus one, as if a break followed it:
+    // a line ends at the break before the next start (CR LF counting as one). Eight bytes a
+    // line rather than a view's sixteen: a large paste has millions of lines.
+    std::vector<qsizetype> starts_;
 };

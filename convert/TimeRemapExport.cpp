@@ -2,6 +2,7 @@
 
 #include "convert/TextServices.h"
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -9,73 +10,55 @@ namespace {
 constexpr QStringView kMarker = u"Time Remap";
 constexpr QStringView kHeader = u"MohoSwitch1";
 
-// Rows repeat a few values, and a mapping may be long: remember each value's answer.
-// Keys are compared exactly, so every answer is that of the scan from the top.
+// Rows repeat a few values, and a mapping may be long: remember recent answers, one per
+// slot of a fixed table (a new value takes over its slot, so memory stays small however
+// many values there are). Keys are compared exactly, so every answer is that of the scan
+// from the top.
 class VisemeCache
 {
 public:
-    explicit VisemeCache(const TextLines& mapping) : mapping_(mapping), slots_(64) {}
+    explicit VisemeCache(const TextLines& mapping) : mapping_(mapping), slots_(kSlots) {}
 
     QStringView Find(QStringView value)
     {
-        const size_t mask = slots_.size() - 1;
-        size_t i = Hash(value) & mask;
-        for (; slots_[i].used; i = (i + 1) & mask) {
-            if (SameText(slots_[i].value, value))
-                return slots_[i].viseme;
-        }
-        const QStringView viseme = LookupViseme(value, mapping_);
-        slots_[i] = Slot{value, viseme, true};
-        if (++count_ * 2 > slots_.size())
-            Grow();
-        return viseme;
+        const quint64 key = Key(value);
+        Slot& slot = slots_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+        if (slot.key != key || (key == kLong && !SameText(slot.value, value)))
+            slot = Slot{key, value, LookupViseme(value, mapping_)};
+        return slot.viseme;
     }
 
 private:
+    static constexpr int kSlotBits = 10;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    static constexpr quint64 kLong = ~quint64(0); // a value of more than three characters
+    static constexpr quint64 kNone = kLong - 1;   // an unused slot; no value has this key
+
     struct Slot
     {
+        quint64 key = kNone;
         QStringView value;
         QStringView viseme;
-        bool used = false;
     };
 
-    static size_t Hash(QStringView text) noexcept
+    // The usual value, a few digits, as a number: its length and characters side by side.
+    static quint64 Key(QStringView value) noexcept
     {
-        quint64 hash = quint64(text.size());
-        for (const QChar c : text)
-            hash = hash * 31 + c.unicode();
-        return size_t((hash * 0x9E3779B97F4A7C15u) >> 20);
+        if (value.size() > 3)
+            return kLong;
+        quint64 key = quint64(value.size());
+        for (const QChar c : value)
+            key = key << 16 | c.unicode();
+        return key;
     }
 
     static bool SameText(QStringView a, QStringView b) noexcept
     {
-        if (a.size() != b.size())
-            return false;
-        for (qsizetype i = 0; i < a.size(); ++i) {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
-    }
-
-    void Grow()
-    {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        const size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (!slot.used)
-                continue;
-            size_t i = Hash(slot.value) & mask;
-            while (slots_[i].used)
-                i = (i + 1) & mask;
-            slots_[i] = slot;
-        }
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }
 
     const TextLines& mapping_;
     std::vector<Slot> slots_;
-    size_t count_ = 0;
 };
 
 [[noreturn]] void ThrowUnreadableFrame(qsizetype line, QStringView field)

@@ -1,5 +1,6 @@
 #include "switchfile/OutputLineList.h"
 
+#include "switchfile/platform/LargePages.h"
 #include "switchfile/platform/SystemFile.h"
 
 #include <QDir>
@@ -78,8 +79,10 @@ void OutputLineList::AddRecordGrowing(QStringView frameText, QStringView visemeT
 
 void OutputLineList::Reserve(qsizetype characters)
 {
-    if (characters > text_.size())
+    if (characters > text_.size()) {
         text_.resize(characters);
+        platform::PreferLargePages(text_.constData(), size_t(characters) * sizeof(QChar));
+    }
 }
 
 QStringList OutputLineList::Lines() const

@@ -3,6 +3,8 @@
 
 #include "SystemFile.h"
 
+#include "LargePages.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -170,7 +172,10 @@ std::string Utf8(std::u16string_view text)
 {
     // Text is mostly ASCII to the end; the bytes are counted exactly only from the first
     // character that needs more than one, saving a pass over the rest.
-    std::string bytes(text.size(), '\0');
+    std::string bytes;
+    bytes.reserve(text.size());
+    PreferLargePages(bytes.data(), text.size());
+    bytes.resize(text.size());
     const std::size_t ascii = CopyAsciiStart(text, bytes.data());
     if (ascii < text.size()) {
         const std::u16string_view rest = text.substr(ascii);
