@@ -5,8 +5,10 @@
 #include "convert/FormatSettings.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
+#include "switchfile/platform/LargePages.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <exception>
 #include <optional>
@@ -65,14 +67,27 @@ TextLines ReadLines(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Cannot open file");
-    QByteArray bytes = file.readAll();
+    // A regular file is read through a mapping, with no copy of its bytes; others whole.
+    QByteArray readBytes;
+    QByteArrayView bytes;
+    if (const qint64 size = file.size(); size > 0) {
+        if (const uchar* mapped = file.map(0, size))
+            bytes = QByteArrayView(mapped, size);
+    }
+    if (bytes.isNull()) {
+        readBytes = file.readAll();
+        bytes = readBytes;
+    }
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error("Cannot read file");
     // An editor's UTF-8 signature is no part of the text.
-    QByteArrayView text = bytes;
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text = text.sliced(3);
-    return TextLines::FromText(QString::fromUtf8(text));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    QString text(bytes.size(), Qt::Uninitialized); // UTF-8 never takes fewer units in UTF-16
+    platform::PreferLargePages(text.constData(), size_t(text.size()) * sizeof(QChar));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
+    return TextLines::FromText(std::move(text));
 }
 
 void Print(std::FILE* errors, const QString& message)
