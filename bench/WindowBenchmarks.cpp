@@ -5,6 +5,7 @@
 #include "PeakMemory.h"
 
 #include "ui/ControlText.h"
+#include "ui/SaveDialog.h"
 #include "ui/uMain.h"
 
 #include <QApplication>
@@ -114,27 +115,42 @@ void MemoLinesRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
-void Export(benchmark::State& state)
+// The whole export, menu command to written file, the save dialog answered at once (a real
+// one, or, to see the export's own growth without the dialog's fixed cost, none).
+void Export(benchmark::State& state, bool withDialog)
 {
     const qsizetype rows = state.range(0);
     TfmMain& window = *fmMain;
     Paste(*window.mmSource, rows);
     const QTemporaryDir folder;
     const QString fileName = folder.filePath(QStringLiteral("take.dat"));
+    if (!withDialog)
+        window.SaveDialog->AnswerWith([fileName] { return fileName; });
     const PeakMemory peak; // beyond what the memo holds
     for (auto _ : state) {
         const SaveDialogAnswer answer(fileName);
         window.miMohoForBlender->trigger();
-        if (!answer.answered || answer.failed || !QFileInfo::exists(fileName)) {
+        if (answer.answered != withDialog || answer.failed || !QFileInfo::exists(fileName)) {
             state.SkipWithError("the export did not write the file");
             break;
         }
     }
+    window.SaveDialog->AnswerWith(nullptr);
     const double pastedMiB = double(BlockText(rows).size()) * sizeof(QChar) / (1024 * 1024);
     state.counters["peak_MiB"] = peak.AddedMiB();
     state.counters["peak_per_pasted_utf16"] = peak.AddedMiB() / pastedMiB;
     Empty(*window.mmSource);
     state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void ExportThroughDialog(benchmark::State& state)
+{
+    Export(state, true);
+}
+
+void ExportWithoutDialog(benchmark::State& state)
+{
+    Export(state, false);
 }
 
 } // namespace
@@ -144,5 +160,6 @@ void RegisterWindowBenchmarks(const BenchPlan& plan)
     plan.Apply(benchmark::RegisterBenchmark("paste/program", PasteIntoProgram));
     plan.Apply(benchmark::RegisterBenchmark("paste/bare_memo", PasteIntoBareMemo));
     plan.Apply(benchmark::RegisterBenchmark("memo_lines", MemoLinesRead));
-    plan.Apply(benchmark::RegisterBenchmark("export", Export));
+    plan.Apply(benchmark::RegisterBenchmark("export", ExportThroughDialog));
+    plan.Apply(benchmark::RegisterBenchmark("export/no_dialog", ExportWithoutDialog));
 }

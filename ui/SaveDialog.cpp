@@ -11,6 +11,8 @@ SaveDialog::SaveDialog(QWidget* owner) : QObject(nullptr), owner_(owner) {}
 
 bool SaveDialog::Execute()
 {
+    if (answer_)
+        return Confirm(answer_());
     // A fresh dialog each time, so nothing but FileName carries over from the last one.
     std::unique_ptr<QFileDialog> dialog = std::make_unique<QFileDialog>(owner_);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -40,9 +42,14 @@ bool SaveDialog::Execute()
     if (result != QDialog::Accepted)
         return false;
     const QStringList chosen = dialog->selectedFiles();
+    return Confirm(chosen.isEmpty() ? QString() : chosen.first());
+}
+
+bool SaveDialog::Confirm(const QString& chosen)
+{
     if (chosen.isEmpty())
         return false;
-    const QString fullPath = QFileInfo(chosen.first()).absoluteFilePath();
+    const QString fullPath = QFileInfo(chosen).absoluteFilePath();
     settings_.FileName = QDir::toNativeSeparators(WithDefaultExt(fullPath, settings_.DefaultExt));
     return true;
 }

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QWidget;
 
 // The main window's save-file dialog. Asks no overwrite question.
@@ -20,7 +22,14 @@ public:
     const QString& FileName() const { return settings_.FileName; }
     SaveDialogSettings& Settings() { return settings_; }
 
+    // For measuring the export without a dialog: Execute then asks answer instead of the
+    // user, a path meaning confirmed and an empty text cancelled. Unset, a dialog is shown.
+    void AnswerWith(std::function<QString()> answer) { answer_ = std::move(answer); }
+
 private:
+    bool Confirm(const QString& chosen);
+
     QWidget* owner_;
     SaveDialogSettings settings_;
+    std::function<QString()> answer_;
 };
