@@ -153,8 +153,15 @@ std::optional<qint64> RoundedValueOf(const ShortDecimal& number) noexcept
 {
     quint64 rounded = 0;
     if (number.scale <= 0) {
+        // 2^53 / 10^k, so that the check needs no division.
+        static constexpr std::array<quint64, 16> kLargestMantissa = [] {
+            std::array<quint64, 16> largest{};
+            for (size_t k = 0; k < largest.size(); ++k)
+                largest[k] = (quint64(1) << 53) / kIntegerPowersOfTen[k];
+            return largest;
+        }();
         const quint64 factor = kIntegerPowersOfTen[size_t(std::min(-number.scale, 16))];
-        if (-number.scale > 15 || number.mantissa > (quint64(1) << 53) / factor)
+        if (-number.scale > 15 || number.mantissa > kLargestMantissa[size_t(-number.scale)])
             return std::nullopt;
         rounded = number.mantissa * factor;
     } else if (number.scale <= 15) {
