@@ -5,6 +5,7 @@
 //   --block N FILE   writes the N-row block that the benchmarks use, and nothing else
 #include "BenchSetup.h"
 #include "KeyframeBlock.h"
+#include "TargetSummary.h"
 
 #include "app/Application.h"
 #include "ui/uMain.h"
@@ -81,7 +82,8 @@ int main(int argc, char* argv[])
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 64;
-    benchmark::RunSpecifiedBenchmarks();
+    TargetSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,0 +1,82 @@
+#include "TargetSummary.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+#include <unistd.h>
+
+TargetSummary::TargetSummary()
+    : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular)
+{}
+
+void TargetSummary::ReportRuns(const std::vector<Run>& runs)
+{
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+        if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
+            continue;
+        Figure& figure = figures_[run.run_name.function_name + "/" + run.run_name.args];
+        figure.seconds.push_back(run.real_accumulated_time / double(run.iterations));
+        for (const auto& [name, counter] : run.counters)
+            figure.counters[name] = counter.value;
+    }
+}
+
+const TargetSummary::Figure* TargetSummary::Find(const std::string& name) const
+{
+    const auto found = figures_.find(name);
+    return found == figures_.end() ? nullptr : &found->second;
+}
+
+double TargetSummary::Seconds(const std::string& name) const
+{
+    const Figure* figure = Find(name);
+    if (figure == nullptr)
+        return 0;
+    std::vector<double> seconds = figure->seconds;
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
+}
+
+void TargetSummary::Finalize()
+{
+    ConsoleReporter::Finalize();
+    std::ostream& out = GetOutputStream();
+    bool header = false;
+    const auto line = [&](const char* what, double value, const char* unit, const char* target,
+                          bool met) {
+        if (!header) {
+            out << "\nTargets, from this run's figures:\n";
+            header = true;
+        }
+        char text[200];
+        std::snprintf(text, sizeof text, "  %-62s %8.3g%-2s  target %-10s %s\n", what, value, unit,
+                      target, met ? "met" : "missed");
+        out << text;
+    };
+    const std::string big = "rows:1000000", small = "rows:10000";
+
+    if (const double t = Seconds("export/" + big); t > 0)
+        line("export of 1 000 000 rows through the window (s)", t, "", "<= 0.3", t <= 0.3);
+    for (const char* name : {"export/no_dialog", "tool", "convert"}) {
+        const double a = Seconds(std::string(name) + "/" + big);
+        const double b = Seconds(std::string(name) + "/" + small);
+        if (a > 0 && b > 0) {
+            const std::string what = std::string("growth 1 000 000 / 10 000 rows: ") + name;
+            line(what.c_str(), a / b, "x", "80-120", a / b >= 80 && a / b <= 120);
+        }
+    }
+    if (const Figure* f = Find("export/no_dialog/" + big)) {
+        const double r = f->counters.at("peak_per_pasted_utf16");
+        line("memory an export adds / pasted text in UTF-16", r, "x", "<= 3", r <= 3);
+    }
+    const double program = Seconds("paste/program/" + big),
+                 bare = Seconds("paste/bare_memo/" + big);
+    if (program > 0 && bare > 0)
+        line("filling the memo: program / bare QPlainTextEdit", program / bare, "x", "<= 1.1",
+             program / bare <= 1.1);
+    if (const Figure* f = Find("startup/")) {
+        const double r = f->counters.at("ratio");
+        line("start-up to window shown: program / bare window", r, "x", "<= 2", r <= 2);
+    }
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The usual console table, then the speed targets worked out from this run's own figures:
+// each ratio compares figures taken in the same run. A line is left out when the run did
+// not take the figures it needs (a filter, or a single pass at the smallest size).
+class TargetSummary : public benchmark::ConsoleReporter
+{
+public:
+    TargetSummary();
+    void ReportRuns(const std::vector<Run>& runs) override;
+    void Finalize() override;
+
+private:
+    struct Figure
+    {
+        std::vector<double> seconds; // one per repetition
+        std::map<std::string, double> counters;
+    };
+    const Figure* Find(const std::string& name) const;
+    double Seconds(const std::string& name) const; // median per iteration; 0 when not run
+
+    std::map<std::string, Figure> figures_;
+};
