@@ -3,6 +3,8 @@
 #include "convert/TextServices.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -85,22 +87,27 @@ qint32 ConvertFrame(QStringView field, qint64 startOffset, QChar decimalSeparato
 // Writes a frame in plain decimal into buffer (12 characters); returns the text.
 QStringView FormatFrame(qint32 frame, char16_t* buffer) noexcept
 {
-    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
-                                     "25262728293031323334353637383940414243444546474849"
-                                     "50515253545556575859606162636465666768697071727374"
-                                     "75767778798081828384858687888990919293949596979899";
+    // "00" to "99": two digits a step, one division instead of two, one store for both.
+    static constexpr std::array<char16_t, 200> kPairs = [] {
+        std::array<char16_t, 200> pairs{};
+        for (int i = 0; i < 100; ++i) {
+            pairs[size_t(2 * i)] = char16_t(u'0' + i / 10);
+            pairs[size_t(2 * i + 1)] = char16_t(u'0' + i % 10);
+        }
+        return pairs;
+    }();
     char16_t* const end = buffer + 12;
     char16_t* p = end;
     quint32 magnitude = frame < 0 ? 0u - quint32(frame) : quint32(frame);
-    while (magnitude >= 100) { // two digits a step: one division instead of two
+    while (magnitude >= 100) {
         const quint32 pair = magnitude % 100;
         magnitude /= 100;
-        *--p = char16_t(kPairs[2 * pair + 1]);
-        *--p = char16_t(kPairs[2 * pair]);
+        p -= 2;
+        std::memcpy(p, &kPairs[2 * pair], 2 * sizeof(char16_t));
     }
     if (magnitude >= 10) {
-        *--p = char16_t(kPairs[2 * magnitude + 1]);
-        *--p = char16_t(kPairs[2 * magnitude]);
+        p -= 2;
+        std::memcpy(p, &kPairs[2 * magnitude], 2 * sizeof(char16_t));
     } else {
         *--p = char16_t(u'0' + magnitude);
     }
@@ -108,6 +115,7 @@ QStringView FormatFrame(qint32 frame, char16_t* buffer) noexcept
         *--p = u'-';
     return QStringView(p, end - p);
 }
+
 } // namespace
 
 qint64 ReadStartOffset(const QString& startFrameText)
@@ -153,21 +161,24 @@ OutputLineList ConvertTimeRemap(const TextLines& source, qint64 startOffset,
     for (qsizetype i = firstRow; i < source.Count(); ++i) {
         // Split's fields, but no list: only a row of exactly two is used, and a third field
         // settles that.
-        QStringView fields[2];
+        QStringView frameField, valueField;
         int count = 0;
         VisitFields(Trim(source[i]), [&](QStringView field) {
-            if (count < 2)
-                fields[count] = field;
-            return ++count <= 2;
+            ++count;
+            if (count == 1)
+                frameField = field;
+            else if (count == 2)
+                valueField = field;
+            return count <= 2;
         });
         if (count != 2)
             continue;
-        QStringView frameText = fields[0];
+        QStringView frameText = frameField;
         if (options.convertFrameNoToInt) {
             frameText = FormatFrame(
-                ConvertFrame(fields[0], startOffset, options.decimalSeparator, i), frameBuffer);
+                ConvertFrame(frameField, startOffset, options.decimalSeparator, i), frameBuffer);
         }
-        output.AddRecord(frameText, visemes.Find(fields[1]));
+        output.AddRecord(frameText, visemes.Find(valueField));
     }
     return output;
 }
