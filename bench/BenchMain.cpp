@@ -25,6 +25,16 @@ int WriteBlock(const char* rows, const char* fileName)
 }
 } // namespace
 
+namespace {
+// The offscreen platform says this for every file dialog; it would bury the figures.
+QtMessageHandler defaultHandler = nullptr;
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.contains(u"propagateSizeHints"))
+        defaultHandler(type, context, message);
+}
+} // namespace
+
 void BenchPlan::Apply(benchmark::internal::Benchmark* benchmark) const
 {
     for (const qsizetype n : rows)
@@ -67,6 +77,7 @@ int main(int argc, char* argv[])
     }
     argc = kept;
 
+    defaultHandler = qInstallMessageHandler(QuietHandler);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The program's own application object and windows, as start-up makes them.

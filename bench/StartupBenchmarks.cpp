@@ -31,7 +31,7 @@ long long MonotonicNanoseconds()
 }
 
 // Starts a probe (startup/ShownProbe.h) and reads what it reports.
-std::optional<Startup> RunProbe(const std::string& program)
+std::optional<Startup> RunProbe(const std::string& program, const char* argument = nullptr)
 {
     int out[2];
     if (pipe(out) != 0)
@@ -40,7 +40,8 @@ std::optional<Startup> RunProbe(const std::string& program)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument),
+                               nullptr};
     pid_t child = 0;
     const long long started = MonotonicNanoseconds();
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
@@ -74,24 +75,29 @@ double Median(std::vector<double> values)
 void StartupBesideBareWindow(benchmark::State& state)
 {
     const std::string folder = QCoreApplication::applicationDirPath().toStdString();
-    std::vector<double> program, bare, ratio, programPeak, barePeak;
+    std::vector<double> program, bare, text, ratio, textRatio, programPeak, barePeak;
     for (auto _ : state) {
         const std::optional<Startup> b = RunProbe(folder + "/bare-window");
+        const std::optional<Startup> t = RunProbe(folder + "/bare-window", "text");
         const std::optional<Startup> p = RunProbe(folder + "/orvalen-startup");
-        if (!b || !p) {
+        if (!b || !t || !p) {
             state.SkipWithError("a start-up probe failed");
             break;
         }
         state.SetIterationTime(p->milliseconds / 1000);
         program.push_back(p->milliseconds);
         bare.push_back(b->milliseconds);
+        text.push_back(t->milliseconds);
         ratio.push_back(p->milliseconds / b->milliseconds);
+        textRatio.push_back(p->milliseconds / t->milliseconds);
         programPeak.push_back(p->peakMiB);
         barePeak.push_back(b->peakMiB);
     }
     state.counters["program_ms"] = Median(program);
     state.counters["bare_ms"] = Median(bare);
+    state.counters["bare_text_ms"] = Median(text);
     state.counters["ratio"] = Median(ratio);
+    state.counters["ratio_text"] = Median(textRatio);
     state.counters["program_peak_MiB"] = Median(programPeak);
     state.counters["bare_peak_MiB"] = Median(barePeak);
 }

@@ -17,6 +17,7 @@ void TargetSummary::ReportRuns(const std::vector<Run>& runs)
             continue;
         Figure& figure = figures_[run.run_name.function_name + "/" + run.run_name.args];
         figure.seconds.push_back(run.real_accumulated_time / double(run.iterations));
+        figure.cpuSeconds.push_back(run.cpu_accumulated_time / double(run.iterations));
         for (const auto& [name, counter] : run.counters)
             figure.counters[name] = counter.value;
     }
@@ -28,15 +29,22 @@ const TargetSummary::Figure* TargetSummary::Find(const std::string& name) const
     return found == figures_.end() ? nullptr : &found->second;
 }
 
-double TargetSummary::Seconds(const std::string& name) const
+double TargetSummary::Seconds(const std::string& name, bool cpu) const
 {
     const Figure* figure = Find(name);
     if (figure == nullptr)
         return 0;
-    std::vector<double> seconds = figure->seconds;
+    std::vector<double> seconds = cpu ? figure->cpuSeconds : figure->seconds;
     std::sort(seconds.begin(), seconds.end());
     return seconds[seconds.size() / 2];
 }
+
+namespace {
+const char* Verdict(bool met)
+{
+    return met ? "met" : "missed";
+}
+} // namespace
 
 void TargetSummary::Finalize()
 {
@@ -44,39 +52,53 @@ void TargetSummary::Finalize()
     std::ostream& out = GetOutputStream();
     bool header = false;
     const auto line = [&](const char* what, double value, const char* unit, const char* target,
-                          bool met) {
+                          const char* verdict) {
         if (!header) {
             out << "\nTargets, from this run's figures:\n";
             header = true;
         }
         char text[200];
         std::snprintf(text, sizeof text, "  %-62s %8.3g%-2s  target %-10s %s\n", what, value, unit,
-                      target, met ? "met" : "missed");
+                      target, verdict);
         out << text;
     };
     const std::string big = "rows:1000000", small = "rows:10000";
 
     if (const double t = Seconds("export/" + big); t > 0)
-        line("export of 1 000 000 rows through the window (s)", t, "", "<= 0.3", t <= 0.3);
+        line("export of 1 000 000 rows through the window (s)", t, "", "<= 0.3", Verdict(t <= 0.3));
     for (const char* name : {"export/no_dialog", "tool", "convert"}) {
-        const double a = Seconds(std::string(name) + "/" + big);
-        const double b = Seconds(std::string(name) + "/" + small);
+        const double a = Seconds(std::string(name) + "/" + big, true);
+        const double b = Seconds(std::string(name) + "/" + small, true);
         if (a > 0 && b > 0) {
-            const std::string what = std::string("growth 1 000 000 / 10 000 rows: ") + name;
-            line(what.c_str(), a / b, "x", "80-120", a / b >= 80 && a / b <= 120);
+            const std::string what = std::string("growth 1M / 10k rows, processor time: ") + name;
+            line(what.c_str(), a / b, "x", "80-120", Verdict(a / b >= 80 && a / b <= 120));
         }
+    }
+    // The export's growth less Qt's reading of the document, and that reading alone.
+    const double qtBig = Seconds("memo_raw_text/" + big),
+                 qtSmall = Seconds("memo_raw_text/" + small);
+    const double exportBig = Seconds("export/no_dialog/" + big);
+    const double exportSmall = Seconds("export/no_dialog/" + small);
+    if (qtBig > 0 && qtSmall > 0 && exportBig > qtBig && exportSmall > qtSmall) {
+        const double ours = (exportBig - qtBig) / (exportSmall - qtSmall);
+        line("  export/no_dialog less the document's raw text (ours)", ours, "x", "80-120",
+             Verdict(ours >= 80 && ours <= 120));
+        line("  the document's raw text, QTextDocument::toRawText (Qt's)", qtBig / qtSmall, "x",
+             "none", "");
     }
     if (const Figure* f = Find("export/no_dialog/" + big)) {
         const double r = f->counters.at("peak_per_pasted_utf16");
-        line("memory an export adds / pasted text in UTF-16", r, "x", "<= 3", r <= 3);
+        line("memory an export adds / pasted text in UTF-16", r, "x", "<= 3", Verdict(r <= 3));
     }
     const double program = Seconds("paste/program/" + big),
                  bare = Seconds("paste/bare_memo/" + big);
     if (program > 0 && bare > 0)
         line("filling the memo: program / bare QPlainTextEdit", program / bare, "x", "<= 1.1",
-             program / bare <= 1.1);
+             Verdict(program / bare <= 1.1));
     if (const Figure* f = Find("startup/")) {
         const double r = f->counters.at("ratio");
-        line("start-up to window shown: program / bare window", r, "x", "<= 2", r <= 2);
+        line("start-up to window shown: program / bare window", r, "x", "<= 2", Verdict(r <= 2));
+        const double t = f->counters.at("ratio_text");
+        line("  the same / bare window with a menu bar and text", t, "x", "none", "");
     }
 }

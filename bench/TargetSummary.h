@@ -19,11 +19,14 @@ public:
 private:
     struct Figure
     {
-        std::vector<double> seconds; // one per repetition
+        std::vector<double> seconds;    // wall clock, one per repetition
+        std::vector<double> cpuSeconds; // this process's processor time
         std::map<std::string, double> counters;
     };
     const Figure* Find(const std::string& name) const;
-    double Seconds(const std::string& name) const; // median per iteration; 0 when not run
+    // Median per iteration; 0 when not run. Growth is judged on processor time, which a
+    // busy machine disturbs less than the wall clock.
+    double Seconds(const std::string& name, bool cpu = false) const;
 
     std::map<std::string, Figure> figures_;
 };

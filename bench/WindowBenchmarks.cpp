@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
@@ -100,6 +101,22 @@ void PasteIntoBareMemo(benchmark::State& state)
     ProgramPaste(state, memo);
 }
 
+// Qt's part of reading the memo: the document's text, before it is broken into lines.
+void MemoRawText(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    QPlainTextEdit& memo = *fmMain->mmSource;
+    Paste(memo, rows);
+    const PeakMemory peak;
+    for (auto _ : state) {
+        const QString text = memo.document()->toRawText();
+        benchmark::DoNotOptimize(text.constData());
+    }
+    state.counters["peak_MiB"] = peak.AddedMiB();
+    Empty(memo);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
 void MemoLinesRead(benchmark::State& state)
 {
     const qsizetype rows = state.range(0);
@@ -159,6 +176,7 @@ void RegisterWindowBenchmarks(const BenchPlan& plan)
 {
     plan.Apply(benchmark::RegisterBenchmark("paste/program", PasteIntoProgram));
     plan.Apply(benchmark::RegisterBenchmark("paste/bare_memo", PasteIntoBareMemo));
+    plan.Apply(benchmark::RegisterBenchmark("memo_raw_text", MemoRawText));
     plan.Apply(benchmark::RegisterBenchmark("memo_lines", MemoLinesRead));
     plan.Apply(benchmark::RegisterBenchmark("export", ExportThroughDialog));
     plan.Apply(benchmark::RegisterBenchmark("export/no_dialog", ExportWithoutDialog));
