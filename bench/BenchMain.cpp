@@ -96,5 +96,5 @@ int main(int argc, char* argv[])
     TargetSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
-    return 0;
+    return summary.Failed() ? 1 : 0;
 }

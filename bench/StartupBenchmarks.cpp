@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -39,6 +40,9 @@ std::optional<Startup> RunProbe(const std::string& program, const char* argument
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    // The offscreen platform warns about size hints at every main window; the exit status
+    // and the report are what count.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     char* const arguments[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument),
                                nullptr};

@@ -13,6 +13,7 @@ void TargetSummary::ReportRuns(const std::vector<Run>& runs)
 {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
+        failed_ = failed_ || run.error_occurred;
         if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0)
             continue;
         Figure& figure = figures_[run.run_name.function_name + "/" + run.run_name.args];

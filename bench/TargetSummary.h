@@ -15,6 +15,8 @@ public:
     TargetSummary();
     void ReportRuns(const std::vector<Run>& runs) override;
     void Finalize() override;
+    // True when a benchmark stopped with an error.
+    bool Failed() const { return failed_; }
 
 private:
     struct Figure
@@ -29,4 +31,5 @@ private:
     double Seconds(const std::string& name, bool cpu = false) const;
 
     std::map<std::string, Figure> figures_;
+    bool failed_ = false;
 };
