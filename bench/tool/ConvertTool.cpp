@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -67,23 +68,24 @@ TextLines ReadLines(const QString& fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Cannot open file");
-    // A regular file is read through a mapping, with no copy of its bytes; others whole.
-    QByteArray readBytes;
-    QByteArrayView bytes;
-    if (const qint64 size = file.size(); size > 0) {
-        if (const uchar* mapped = file.map(0, size))
-            bytes = QByteArrayView(mapped, size);
-    }
-    if (bytes.isNull()) {
-        readBytes = file.readAll();
-        bytes = readBytes;
-    }
+    // Read, not mapped: a file that shrinks while it is read would end a mapping's reader
+    // with a bus error. What the file's size promises is read in one piece.
+    const qint64 expected = std::max<qint64>(file.size(), 0);
+    QByteArray read(expected, Qt::Uninitialized);
+    platform::PreferLargePages(read.constData(), size_t(read.size()));
+    const qint64 got = expected > 0 ? file.read(read.data(), expected) : 0;
+    if (got < 0)
+        throw std::runtime_error("Cannot read file");
+    read.truncate(got);
+    read += file.readAll(); // the rest of a file that grew or had no size
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error("Cannot read file");
+    QByteArrayView bytes = read;
     // An editor's UTF-8 signature is no part of the text.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    QString text(bytes.size(), Qt::Uninitialized); // UTF-8 never takes fewer units in UTF-16
+    // UTF-16 never needs more units than UTF-8 has bytes.
+    QString text(bytes.size(), Qt::Uninitialized);
     platform::PreferLargePages(text.constData(), size_t(text.size()) * sizeof(QChar));
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
