@@ -7,68 +7,59 @@
 #endif
 
 namespace {
-bool IsBreak(char16_t c) noexcept
-{
-    return c == u'\n' || c == u'\r' || c == u'\u2029';
-}
-
 #if defined(__SSE2__)
-// Bit k of breaks set when data[k] is CR, LF or U+2029, for 64 characters; true when one
-// of them is a NUL.
-bool FindBreaks(const char16_t* data, quint64& breaks) noexcept
+// For 64 characters: bit k of ends set where a line break ends at data[k] (an LF, a CR that
+// no LF follows, U+2029), lfAfter telling whether data[64] is an LF. True when one of the
+// characters is a NUL.
+bool FindBreakEnds(const char16_t* data, bool lfAfter, quint64& ends) noexcept
 {
     const __m128i lf = _mm_set1_epi16(short(u'\n'));
     const __m128i cr = _mm_set1_epi16(short(u'\r'));
     const __m128i paragraph = _mm_set1_epi16(short(u'\u2029'));
     const __m128i nul = _mm_setzero_si128();
-    quint64 mask = 0;
+    quint64 lfs = 0, crs = 0, paragraphs = 0;
     __m128i nuls = _mm_setzero_si128();
     for (int k = 0; k < 64; k += 16) {
-        const auto hits = [&](int at) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi16(chunk, nul));
-            return _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi16(chunk, lf), _mm_cmpeq_epi16(chunk, cr)),
-                _mm_cmpeq_epi16(chunk, paragraph));
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k + 8));
+        nuls =
+            _mm_or_si128(nuls, _mm_or_si128(_mm_cmpeq_epi16(low, nul), _mm_cmpeq_epi16(high, nul)));
+        const auto bits = [&](__m128i wanted) {
+            const __m128i hits =
+                _mm_packs_epi16(_mm_cmpeq_epi16(low, wanted), _mm_cmpeq_epi16(high, wanted));
+            return quint64(unsigned(_mm_movemask_epi8(hits))) << k;
         };
-        const __m128i bytes = _mm_packs_epi16(hits(k), hits(k + 8));
-        mask |= quint64(unsigned(_mm_movemask_epi8(bytes))) << k;
+        lfs |= bits(lf);
+        crs |= bits(cr);
+        paragraphs |= bits(paragraph);
     }
-    breaks = mask;
+    const quint64 lfNext = lfs >> 1 | quint64(lfAfter) << 63;
+    ends = lfs | paragraphs | (crs & ~lfNext);
     return _mm_movemask_epi8(nuls) != 0;
 }
 #endif
 
 // Fills starts (see TextLines::starts_) for a text without NUL; false, with starts left
-// unfinished, at the first NUL.
+// unfinished, at the first NUL. A line starts after each place where a break ends.
 bool BreakIntoLines(const char16_t* data, qsizetype size, std::vector<qsizetype>& starts)
 {
     starts.push_back(0);
-    qsizetype next = 0; // where the current line's break may begin
-    const auto lineBreakAt = [&](qsizetype at) __attribute__((always_inline))
-    {
-        if (at < next) // the LF of a CR LF
-            return;
-        next = at + 1;
-        if (data[at] == u'\r' && next < size && data[next] == u'\n')
-            ++next;
-        starts.push_back(next);
-    };
     qsizetype i = 0;
 #if defined(__SSE2__)
     // Pasted blocks run to millions of characters: find the breaks 64 at a time.
-    for (quint64 mask = 0; i + 64 <= size; i += 64) {
-        if (FindBreaks(data + i, mask))
+    for (quint64 ends = 0; i + 64 <= size; i += 64) {
+        if (FindBreakEnds(data + i, i + 64 < size && data[i + 64] == u'\n', ends))
             return false;
-        for (; mask != 0; mask &= mask - 1)
-            lineBreakAt(i + __builtin_ctzll(mask));
+        for (; ends != 0; ends &= ends - 1)
+            starts.push_back(i + __builtin_ctzll(ends) + 1);
     }
 #endif
     for (; i < size; ++i) {
-        if (data[i] == u'\0')
+        const char16_t c = data[i];
+        if (c == u'\0')
             return false;
-        if (IsBreak(data[i]))
-            lineBreakAt(i);
+        if (c == u'\n' || c == u'\u2029' || (c == u'\r' && (i + 1 == size || data[i + 1] != u'\n')))
+            starts.push_back(i + 1);
     }
     starts.push_back(size + 1);
     return true;

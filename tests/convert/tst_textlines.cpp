@@ -52,6 +52,9 @@ void TextLinesTest::fromText_data()
     QTest::newRow("NUL between CR and LF")
         << QStringView(u"a\r\0\nb", 5).toString() << QStringList{"a", "b"};
     QTest::newRow("NUL only") << QStringView(u"\0", 1).toString() << QStringList{};
+    QTest::newRow("NULs in a long text")
+        << QString(70, u'a') + QChar(u'\0') + QString(70, u'b') + QChar(u'\0') + "\r\nc"
+        << QStringList{QString(70, u'a') + QString(70, u'b'), "c"};
     QTest::newRow("tabs kept") << "\t0\t0\t\r\n" << QStringList{"\t0\t0\t", ""};
 }
 
