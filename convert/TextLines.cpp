@@ -66,6 +66,12 @@ bool BreakIntoLines(const char16_t* data, qsizetype size, std::vector<qsizetype>
 }
 } // namespace
 
+void TextLines::AddReadAhead()
+{
+    size_ = text_.size();
+    text_.resize(size_ + kReadAhead, QChar(u'\0'));
+}
+
 TextLines TextLines::FromText(QString text)
 {
     TextLines result;
@@ -87,6 +93,7 @@ TextLines TextLines::FromText(QString text)
             return result;
         breakIntoLines();
     }
+    result.AddReadAhead();
     return result;
 }
 
@@ -104,5 +111,6 @@ TextLines TextLines::FromLines(const QStringList& lines)
         start += line.size() + 1;
     }
     result.starts_.push_back(start);
+    result.AddReadAhead();
     return result;
 }

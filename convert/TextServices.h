@@ -7,6 +7,13 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+
+#include <bit>
+#define ORVALEN_VECTOR_FIELDS 1
+#endif
+
 using FieldList = std::vector<QStringView>;
 
 // Removes every character <= U+0020 from both ends; U+00A0 stays.
@@ -44,6 +51,66 @@ template <class Visit> void VisitFields(QStringView input, Visit&& visit)
         if (!visit(QStringView(field, p)))
             return;
     }
+}
+
+// The first two fields of Trim(line) as VisitFields finds them, and how many there are,
+// 3 standing for three or more.
+struct LeadingFields
+{
+    QStringView first, second;
+    int count = 0;
+};
+
+// LeadingFields of a line from which readable characters may be read (readable is at least
+// line.size()). Inline: it runs once per keyframe row. A row of up to 16 characters is
+// read as one vector when it may be: a loop per character mispredicts at each field's end,
+// which made it the largest cost of a row.
+inline LeadingFields FirstTwoFields(QStringView line, qsizetype readable) noexcept
+{
+    LeadingFields fields;
+#if defined(ORVALEN_VECTOR_FIELDS)
+    if (line.size() <= 16 && readable >= 16) {
+        // As bytes with signed saturation, characters above U+007F stay above U+0020 and
+        // are neither TAB nor blank.
+        const auto* const at = reinterpret_cast<const __m128i*>(line.utf16());
+        const __m128i bytes = _mm_packs_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+        const auto bits = [](__m128i hits) { return quint32(unsigned(_mm_movemask_epi8(hits))); };
+        const quint32 length = (quint32(1) << line.size()) - 1;
+        const quint32 trimmed =
+            bits(_mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(0x20)), _mm_setzero_si128()));
+        const quint32 separators = bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
+                                                     _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t'))));
+        const quint32 kept = length & ~trimmed;
+        if (kept == 0)
+            return fields;
+        // Fields: runs of characters other than TAB and blank from the first to the last
+        // character that Trim keeps.
+        const quint32 end = quint32(32 - std::countl_zero(kept));
+        const quint32 inFields =
+            ((quint32(1) << end) - 1) & ~((quint32(1) << std::countr_zero(kept)) - 1) & ~separators;
+        const quint32 starts = inFields & ~(inFields << 1);
+        const quint32 ends = inFields & ~(inFields >> 1);
+        const quint32 secondStarts = starts & (starts - 1);
+        const quint32 secondEnds = ends & (ends - 1);
+        fields.count = 1 + int(secondStarts != 0) + int((secondStarts & (secondStarts - 1)) != 0);
+        fields.first = line.sliced(std::countr_zero(starts))
+                           .first(std::countr_zero(ends) + 1 - std::countr_zero(starts));
+        if (fields.count > 1)
+            fields.second =
+                line.sliced(std::countr_zero(secondStarts))
+                    .first(std::countr_zero(secondEnds) + 1 - std::countr_zero(secondStarts));
+        return fields;
+    }
+#endif
+    VisitFields(Trim(line), [&fields](QStringView field) {
+        ++fields.count;
+        if (fields.count == 1)
+            fields.first = field;
+        else if (fields.count == 2)
+            fields.second = field;
+        return fields.count <= 2;
+    });
+    return fields;
 }
 
 // Empties output, then fills it with the fields of input (VisitFields). Returns their number.

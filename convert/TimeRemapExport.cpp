@@ -44,14 +44,16 @@ private:
     };
 
     // The usual value, a few digits, as a number: its length and characters side by side.
+    // The value lies in a TextLines line, so four characters may be read whatever its size;
+    // taking them at once spares a loop whose end would mispredict.
     static quint64 Key(QStringView value) noexcept
     {
         if (value.size() > 3)
             return kLong;
-        quint64 key = quint64(value.size());
-        for (const QChar c : value)
-            key = key << 16 | c.unicode();
-        return key;
+        quint64 characters = 0;
+        std::memcpy(&characters, value.utf16(), sizeof characters);
+        const quint64 kept = (quint64(1) << (16 * value.size())) - 1;
+        return (characters & kept) | quint64(value.size()) << 48;
     }
 
     static bool SameText(QStringView a, QStringView b) noexcept
@@ -159,20 +161,13 @@ OutputLineList ConvertTimeRemap(const TextLines& source, qint64 startOffset,
     VisemeCache visemes(mapping);
     char16_t frameBuffer[12];
     for (qsizetype i = firstRow; i < source.Count(); ++i) {
-        // Split's fields, but no list: only a row of exactly two is used, and a third field
-        // settles that.
-        QStringView frameField, valueField;
-        int count = 0;
-        VisitFields(Trim(source[i]), [&](QStringView field) {
-            ++count;
-            if (count == 1)
-                frameField = field;
-            else if (count == 2)
-                valueField = field;
-            return count <= 2;
-        });
-        if (count != 2)
+        // Split's fields, but no list: only a row of exactly two is used.
+        const QStringView line = source[i];
+        const LeadingFields fields = FirstTwoFields(line, line.size() + TextLines::kReadAhead);
+        if (fields.count != 2)
             continue;
+        const QStringView frameField = fields.first;
+        const QStringView valueField = fields.second;
         QStringView frameText = frameField;
         if (options.convertFrameNoToInt) {
             frameText = FormatFrame(

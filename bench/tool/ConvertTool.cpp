@@ -84,8 +84,8 @@ TextLines ReadLines(const QString& fileName)
     // An editor's UTF-8 signature is no part of the text.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    // UTF-16 never needs more units than UTF-8 has bytes.
-    QString text(bytes.size(), Qt::Uninitialized);
+    // UTF-16 never needs more units than UTF-8 has bytes; TextLines adds its read-ahead.
+    QString text(bytes.size() + TextLines::kReadAhead, Qt::Uninitialized);
     platform::PreferLargePages(text.constData(), size_t(text.size()) * sizeof(QChar));
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());

@@ -22,6 +22,9 @@ private slots:
     void trim();
     void split_data();
     void split();
+    void firstTwoFields_data();
+    void firstTwoFields();
+    void firstTwoFieldsReadAheadAgrees();
     void sameTextIgnoreCase_data();
     void sameTextIgnoreCase();
     void startFrame_data();
@@ -83,6 +86,100 @@ void TextServicesTest::split()
     for (QStringView field : output)
         actual << field.toString();
     QCOMPARE(actual, fields);
+}
+
+// A line as a TextLines row holds it: followed by room to read ahead.
+struct PaddedLine
+{
+    explicit PaddedLine(const QString& line) : text(line + QString(16, QChar(u'\0'))) {}
+    QStringView View() const { return QStringView(text).first(text.size() - 16); }
+    QString text;
+};
+
+QStringList FieldsOf(const LeadingFields& fields)
+{
+    QStringList result;
+    if (fields.count > 0)
+        result << fields.first.toString();
+    if (fields.count > 1)
+        result << fields.second.toString();
+    return result;
+}
+
+void TextServicesTest::firstTwoFields_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("empty") << "" << 0 << QStringList{};
+    QTest::newRow("blanks only") << " \t \v" << 0 << QStringList{};
+    QTest::newRow("keyframe row") << "\t6.5\t3\t" << 2 << QStringList{"6.5", "3"};
+    QTest::newRow("one field") << "\t12\t" << 1 << QStringList{"12"};
+    QTest::newRow("three fields") << "1 2 3" << 3 << QStringList{"1", "2"};
+    QTest::newRow("many fields") << "1 2 3 4 5 6 7 8" << 3 << QStringList{"1", "2"};
+    QTest::newRow("control inside a field") << "\t1\x01"
+                                               "2\t3"
+                                            << 2
+                                            << QStringList{"1\x01"
+                                                           "2",
+                                                           "3"};
+    QTest::newRow("control at the ends is trimmed") << "\v1 2\x1f" << 2 << QStringList{"1", "2"};
+    QTest::newRow("no-break space is no separator")
+        << U(u"1\u00A02 3") << 2 << QStringList{U(u"1\u00A02"), "3"};
+    // Characters whose low byte looks like a separator or a control.
+    QTest::newRow("U+0109 U+0120 U+8009")
+        << U(u"\u0109 \u0120\t\u8009") << 3 << QStringList{U(u"\u0109"), U(u"\u0120")};
+    QTest::newRow("U+FF20 U+8000")
+        << U(u"\uFF20\t\u8000") << 2 << QStringList{U(u"\uFF20"), U(u"\u8000")};
+    QTest::newRow("sixteen characters")
+        << "  123456789012 7" << 2 << QStringList{"123456789012", "7"};
+    QTest::newRow("seventeen characters")
+        << "\t1234567890123\t7\t" << 2 << QStringList{"1234567890123", "7"};
+    QTest::newRow("long row") << "\t1.00005e+06\t12\t\t\t\t\t\t\t\t\t\t\t\t x" << 3
+                              << QStringList{"1.00005e+06", "12"};
+}
+
+void TextServicesTest::firstTwoFields()
+{
+    QFETCH(QString, line);
+    QFETCH(int, count);
+    QFETCH(QStringList, fields);
+    const PaddedLine padded(line);
+    for (const qsizetype readable : {line.size(), line.size() + 16}) {
+        const LeadingFields found = FirstTwoFields(padded.View(), readable);
+        QCOMPARE(found.count, count);
+        QCOMPARE(FieldsOf(found), fields);
+        // Views into the line itself.
+        if (count > 0)
+            QVERIFY(found.first.data() >= padded.View().data() &&
+                    found.first.data() + found.first.size() <= padded.View().data() + line.size());
+    }
+}
+
+void TextServicesTest::firstTwoFieldsReadAheadAgrees()
+{
+    // Every line of up to 16 characters from a small alphabet: reading ahead gives what the
+    // loop gives, views included.
+    const QString alphabet = U(u" \t\v1a\u00A0\u8020\u0109");
+    quint32 seed = 7;
+    for (int n = 0; n < 200000; ++n) {
+        seed = seed * 1664525u + 1013904223u;
+        QString line;
+        for (int length = int(seed >> 27) % 17; length > 0; --length) {
+            seed = seed * 1664525u + 1013904223u;
+            line += alphabet[qsizetype(seed >> 29)];
+        }
+        const PaddedLine padded(line);
+        const LeadingFields loop = FirstTwoFields(padded.View(), line.size());
+        const LeadingFields vector = FirstTwoFields(padded.View(), line.size() + 16);
+        const bool same = loop.count == vector.count &&
+                          (loop.count < 1 || loop.first.data() == vector.first.data()) &&
+                          (loop.count < 1 || loop.first.size() == vector.first.size()) &&
+                          (loop.count < 2 || loop.second.data() == vector.second.data()) &&
+                          (loop.count < 2 || loop.second.size() == vector.second.size());
+        if (!same)
+            QFAIL(qPrintable(QStringLiteral("differs for \"%1\"").arg(line)));
+    }
 }
 
 void TextServicesTest::sameTextIgnoreCase_data()
