@@ -8,17 +8,17 @@
 #include <charconv>
 
 namespace {
-bool IsDigit(char16_t c) noexcept
+template <class Char> bool IsDigit(Char c) noexcept
 {
-    return c >= u'0' && c <= u'9';
+    return c >= '0' && c <= '9';
 }
 
 // The digits of a field without its separator, numbered from 0.
-struct DigitRun
+template <class Char> struct DigitRun
 {
-    const char16_t* integer;
+    const Char* integer;
     qsizetype integerCount;
-    const char16_t* fraction;
+    const Char* fraction;
     qsizetype fractionCount;
 
     qsizetype Count() const noexcept { return integerCount + fractionCount; }
@@ -49,7 +49,8 @@ constexpr qint64 kExponentLimit = 1'000'000'000'000'000;
 constexpr qsizetype kKeptDigits = 800;
 
 // The value 0.d1d2...dk x 10^exponent, d1 not zero, k = last - first + 1.
-std::optional<double> Magnitude(const DigitRun& digits, qsizetype first, qsizetype last,
+template <class Char>
+std::optional<double> Magnitude(const DigitRun<Char>& digits, qsizetype first, qsizetype last,
                                 qint64 exponent)
 {
     const qsizetype count = last - first + 1;
@@ -99,35 +100,36 @@ struct ShortDecimal
 
 // The field read as a ShortDecimal, or empty to leave it to ReadAnyDecimal (which also
 // rejects what is no number at all).
-inline std::optional<ShortDecimal> ReadShortDecimal(QStringView field, char16_t separator) noexcept
+template <class Char>
+inline std::optional<ShortDecimal> ReadShortDecimal(Units<Char> field, char16_t separator) noexcept
 {
-    const char16_t* p = field.utf16();
-    const char16_t* const end = p + field.size();
+    const Char* p = field.data();
+    const Char* const end = p + field.size();
     ShortDecimal number;
-    if (p != end && (*p == u'+' || *p == u'-'))
-        number.negative = *p++ == u'-';
-    const char16_t* const integer = p;
+    if (p != end && (*p == '+' || *p == '-'))
+        number.negative = *p++ == '-';
+    const Char* const integer = p;
     while (p != end && IsDigit(*p))
-        number.mantissa = number.mantissa * 10 + quint64(*p++ - u'0');
+        number.mantissa = number.mantissa * 10 + quint64(*p++ - '0');
     qsizetype digits = p - integer;
-    if (p != end && *p == separator) {
-        const char16_t* const fraction = ++p;
+    if (p != end && CharOf(*p) == separator) {
+        const Char* const fraction = ++p;
         while (p != end && IsDigit(*p))
-            number.mantissa = number.mantissa * 10 + quint64(*p++ - u'0');
+            number.mantissa = number.mantissa * 10 + quint64(*p++ - '0');
         digits += p - fraction;
         number.scale = int(std::min<qsizetype>(p - fraction, 16));
     }
     if (digits == 0 || digits > 15)
         return std::nullopt;
-    if (p != end && (*p == u'e' || *p == u'E')) {
+    if (p != end && (*p == 'e' || *p == 'E')) {
         ++p;
         bool negativeExponent = false;
-        if (p != end && (*p == u'+' || *p == u'-'))
-            negativeExponent = *p++ == u'-';
-        const char16_t* const exponentDigits = p;
+        if (p != end && (*p == '+' || *p == '-'))
+            negativeExponent = *p++ == '-';
+        const Char* const exponentDigits = p;
         int exponent = 0;
         while (p != end && IsDigit(*p) && p - exponentDigits < 3)
-            exponent = exponent * 10 + (*p++ - u'0');
+            exponent = exponent * 10 + (*p++ - '0');
         if (p == exponentDigits)
             return std::nullopt;
         number.scale += negativeExponent ? exponent : -exponent;
@@ -178,21 +180,22 @@ std::optional<qint64> RoundedValueOf(const ShortDecimal& number) noexcept
 }
 
 // Any field of the grammar, the exponent counted at its full value.
-std::optional<double> ReadAnyDecimal(QStringView field, QChar decimalSeparator)
+template <class Char>
+std::optional<double> ReadAnyDecimal(Units<Char> field, QChar decimalSeparator)
 {
-    const char16_t* const text = field.utf16();
-    const qsizetype size = field.size();
+    const Char* const text = field.data();
+    const qsizetype size = qsizetype(field.size());
     qsizetype i = 0;
 
     bool negative = false;
-    if (i < size && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
+    if (i < size && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
 
-    DigitRun digits{text + i, 0, text + i, 0};
+    DigitRun<Char> digits{text + i, 0, text + i, 0};
     while (i < size && IsDigit(text[i]))
         ++i;
     digits.integerCount = i - (digits.integer - text);
-    if (i < size && text[i] == decimalSeparator.unicode()) {
+    if (i < size && CharOf(text[i]) == decimalSeparator.unicode()) {
         digits.fraction = text + ++i;
         while (i < size && IsDigit(text[i]))
             ++i;
@@ -202,16 +205,16 @@ std::optional<double> ReadAnyDecimal(QStringView field, QChar decimalSeparator)
         return std::nullopt;
 
     qint64 exponent = 0;
-    if (i < size && (text[i] == u'e' || text[i] == u'E')) {
+    if (i < size && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool negativeExponent = false;
-        if (i < size && (text[i] == u'+' || text[i] == u'-'))
-            negativeExponent = text[i++] == u'-';
+        if (i < size && (text[i] == '+' || text[i] == '-'))
+            negativeExponent = text[i++] == '-';
         if (i == size || !IsDigit(text[i]))
             return std::nullopt;
         for (; i < size && IsDigit(text[i]); ++i) {
             if (exponent < kExponentLimit)
-                exponent = exponent * 10 + (text[i] - u'0');
+                exponent = exponent * 10 + (text[i] - '0');
         }
         if (negativeExponent)
             exponent = -exponent;
@@ -238,12 +241,14 @@ std::optional<double> ReadAnyDecimal(QStringView field, QChar decimalSeparator)
 
 std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
 {
-    if (const auto number = ReadShortDecimal(field, decimalSeparator.unicode()))
+    const std::u16string_view units = UnitsOf(field);
+    if (const auto number = ReadShortDecimal(units, decimalSeparator.unicode()))
         return ValueOf(*number);
-    return ReadAnyDecimal(field, decimalSeparator);
+    return ReadAnyDecimal(units, decimalSeparator);
 }
 
-std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSeparator)
+template <class Char>
+std::optional<qint64> ReadRoundedFrameNumber(Units<Char> field, QChar decimalSeparator)
 {
     const auto number = ReadShortDecimal(field, decimalSeparator.unicode());
     if (const auto rounded = number ? RoundedValueOf(*number) : std::nullopt)
@@ -252,3 +257,5 @@ std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSep
         number ? ValueOf(*number) : ReadAnyDecimal(field, decimalSeparator);
     return value ? RoundHalfEven(*value) : std::nullopt;
 }
+template std::optional<qint64> ReadRoundedFrameNumber(Units<char16_t>, QChar);
+template std::optional<qint64> ReadRoundedFrameNumber(Units<char>, QChar);

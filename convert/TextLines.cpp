@@ -1,105 +1,193 @@
 #include "convert/TextLines.h"
 
+#include "convert/SideBySide.h"
 #include "switchfile/platform/LargePages.h"
+
+#include <algorithm>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace {
+
+enum class Stop { None, Nul, NotAscii };
+
 #if defined(__SSE2__)
 // For 64 characters: bit k of ends set where a line break ends at data[k] (an LF, a CR that
-// no LF follows, U+2029), lfAfter telling whether data[64] is an LF. True when one of the
-// characters is a NUL.
-bool FindBreakEnds(const char16_t* data, bool lfAfter, quint64& ends) noexcept
+// no LF follows, U+2029), lfAfter telling whether data[64] is an LF. Says whether one of the
+// characters is a NUL or, for bytes, no ASCII character.
+template <class Char> Stop FindBreakEnds(const Char* data, bool lfAfter, quint64& ends) noexcept
 {
-    const __m128i lf = _mm_set1_epi16(short(u'\n'));
-    const __m128i cr = _mm_set1_epi16(short(u'\r'));
-    const __m128i paragraph = _mm_set1_epi16(short(u'\u2029'));
-    const __m128i nul = _mm_setzero_si128();
     quint64 lfs = 0, crs = 0, paragraphs = 0;
     __m128i nuls = _mm_setzero_si128();
+    __m128i all = _mm_setzero_si128();
     for (int k = 0; k < 64; k += 16) {
-        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k));
-        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + k + 8));
-        nuls =
-            _mm_or_si128(nuls, _mm_or_si128(_mm_cmpeq_epi16(low, nul), _mm_cmpeq_epi16(high, nul)));
-        const auto bits = [&](__m128i wanted) {
-            const __m128i hits =
-                _mm_packs_epi16(_mm_cmpeq_epi16(low, wanted), _mm_cmpeq_epi16(high, wanted));
+        const auto* const at = reinterpret_cast<const __m128i*>(data + k);
+        const auto bits = [k](__m128i hits) {
             return quint64(unsigned(_mm_movemask_epi8(hits))) << k;
         };
-        lfs |= bits(lf);
-        crs |= bits(cr);
-        paragraphs |= bits(paragraph);
+        if constexpr (sizeof(Char) == 2) {
+            const __m128i low = _mm_loadu_si128(at);
+            const __m128i high = _mm_loadu_si128(at + 1);
+            const auto equal = [&](char16_t wanted) {
+                const __m128i w = _mm_set1_epi16(short(wanted));
+                return _mm_packs_epi16(_mm_cmpeq_epi16(low, w), _mm_cmpeq_epi16(high, w));
+            };
+            nuls = _mm_or_si128(nuls, equal(u'\0'));
+            lfs |= bits(equal(u'\n'));
+            crs |= bits(equal(u'\r'));
+            paragraphs |= bits(equal(u'\u2029'));
+        } else {
+            const __m128i bytes = _mm_loadu_si128(at);
+            all = _mm_or_si128(all, bytes);
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            lfs |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')));
+            crs |= bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+        }
     }
     const quint64 lfNext = lfs >> 1 | quint64(lfAfter) << 63;
     ends = lfs | paragraphs | (crs & ~lfNext);
-    return _mm_movemask_epi8(nuls) != 0;
+    if (_mm_movemask_epi8(all) != 0)
+        return Stop::NotAscii;
+    return _mm_movemask_epi8(nuls) != 0 ? Stop::Nul : Stop::None;
 }
 #endif
 
-// Fills starts (see TextLines::starts_) for a text without NUL; false, with starts left
-// unfinished, at the first NUL. A line starts after each place where a break ends.
-bool BreakIntoLines(const char16_t* data, qsizetype size, std::vector<qsizetype>& starts)
+template <class Char> Stop Classify(Char c) noexcept
 {
-    starts.push_back(0);
-    qsizetype i = 0;
+    if (c == Char(0))
+        return Stop::Nul;
+    if (sizeof(Char) == 1 && CharOf(c) >= 0x80)
+        return Stop::NotAscii;
+    return Stop::None;
+}
+
+// Adds to starts where each line of data[from, to) after a break starts, data holding size
+// characters in all; stops at the first NUL or, for bytes, the first character beyond ASCII.
+template <class Char>
+Stop AddLineStarts(const Char* data, qsizetype from, qsizetype to, qsizetype size,
+                   std::vector<qsizetype>& starts)
+{
+    qsizetype i = from;
 #if defined(__SSE2__)
     // Pasted blocks run to millions of characters: find the breaks 64 at a time.
-    for (quint64 ends = 0; i + 64 <= size; i += 64) {
-        if (FindBreakEnds(data + i, i + 64 < size && data[i + 64] == u'\n', ends))
-            return false;
+    for (quint64 ends = 0; i + 64 <= to; i += 64) {
+        if (const Stop stop = FindBreakEnds(data + i, i + 64 < size && data[i + 64] == '\n', ends);
+            stop != Stop::None)
+            return stop;
         for (; ends != 0; ends &= ends - 1)
             starts.push_back(i + __builtin_ctzll(ends) + 1);
     }
 #endif
-    for (; i < size; ++i) {
-        const char16_t c = data[i];
-        if (c == u'\0')
-            return false;
-        if (c == u'\n' || c == u'\u2029' || (c == u'\r' && (i + 1 == size || data[i + 1] != u'\n')))
+    for (; i < to; ++i) {
+        const Char c = data[i];
+        if (const Stop stop = Classify(c); stop != Stop::None)
+            return stop;
+        if (c == '\n' || CharOf(c) == u'\u2029' ||
+            (c == '\r' && (i + 1 == size || data[i + 1] != '\n')))
             starts.push_back(i + 1);
     }
-    starts.push_back(size + 1);
-    return true;
+    return Stop::None;
 }
+
+// Below this many characters a second thread costs more than it saves.
+constexpr qsizetype kSideBySideCharacters = qsizetype(1) << 20;
+
+// Fills starts (see BasicTextLines::starts_); halves of a long text side by side, split after
+// an LF so that no break straddles them.
+template <class Char>
+Stop BreakIntoLines(const Char* data, qsizetype size, std::vector<qsizetype>& starts)
+{
+    starts.push_back(0);
+    const Char* const lf =
+        size >= kSideBySideCharacters ? std::find(data + size / 2, data + size, Char('\n')) : nullptr;
+    if (lf == nullptr || lf == data + size) {
+        const Stop stop = AddLineStarts(data, 0, size, size, starts);
+        starts.push_back(size + 1);
+        return stop;
+    }
+    const qsizetype middle = lf - data + 1;
+    std::vector<qsizetype> secondStarts;
+    Stop first = Stop::None, second = Stop::None;
+    RunSideBySide([&] { first = AddLineStarts(data, 0, middle, size, starts); },
+                  [&] {
+                      secondStarts.reserve(size_t(starts.capacity() / 2 + 2));
+                      second = AddLineStarts(data, middle, size, size, secondStarts);
+                  });
+    if (first != Stop::None)
+        return first;
+    if (second != Stop::None)
+        return second;
+    starts.insert(starts.end(), secondStarts.begin(), secondStarts.end());
+    starts.push_back(size + 1);
+    return Stop::None;
+}
+
 } // namespace
 
-void TextLines::AddReadAhead()
+template <class Char> auto BasicTextLines<Char>::Break() -> Found
 {
-    size_ = text_.size();
-    text_.resize(size_ + kReadAhead, QChar(u'\0'));
+    const auto breakIntoLines = [this] {
+        starts_.clear();
+        // Keyframe rows run about 14 characters.
+        starts_.reserve(size_t(text_.size() / 12 + 2));
+        platform::PreferLargePages(starts_.data(), starts_.capacity() * sizeof(qsizetype));
+        return BreakIntoLines(reinterpret_cast<const Char*>(text_.constData()), text_.size(),
+                              starts_);
+    };
+    Stop stop = breakIntoLines();
+    if (stop == Stop::Nul) { // NULs are dropped, as the memo drops them
+        text_.removeIf([](auto c) { return c == decltype(c)(0); });
+        stop = text_.isEmpty() ? Stop::None : breakIntoLines();
+    }
+    if (stop == Stop::NotAscii)
+        return Found::NotAscii;
+    if (text_.isEmpty())
+        starts_.clear();
+    return Found::Breaks;
 }
 
-TextLines TextLines::FromText(QString text)
+template <class Char> void BasicTextLines<Char>::AddReadAhead()
 {
-    TextLines result;
+    size_ = text_.size();
+    text_.resize(size_ + kReadAhead, '\0');
+}
+
+template <class Char>
+BasicTextLines<Char> BasicTextLines<Char>::FromText(QString text)
+    requires kUtf16
+{
+    BasicTextLines result;
     result.text_ = std::move(text);
-    if (result.text_.isEmpty())
-        return result;
-    // Keyframe rows run about 14 characters.
-    result.starts_.reserve(size_t(result.text_.size() / 12 + 2));
-    platform::PreferLargePages(result.starts_.data(),
-                               result.starts_.capacity() * sizeof(qsizetype));
-    const auto breakIntoLines = [&result] {
-        return BreakIntoLines(QStringView(result.text_).utf16(), result.text_.size(),
-                              result.starts_);
-    };
-    if (!breakIntoLines()) { // NULs are dropped, as the memo drops them
-        result.text_.remove(QChar(u'\0'));
-        result.starts_.clear();
-        if (result.text_.isEmpty())
-            return result;
-        breakIntoLines();
+    if (!result.text_.isEmpty()) {
+        result.Break();
+        result.AddReadAhead();
     }
-    result.AddReadAhead();
     return result;
 }
 
-TextLines TextLines::FromLines(const QStringList& lines)
+template <class Char>
+std::optional<BasicTextLines<Char>> BasicTextLines<Char>::FromAscii(QByteArray& text)
+    requires(!kUtf16)
 {
-    TextLines result;
+    BasicTextLines result;
+    result.text_ = std::move(text);
+    if (!result.text_.isEmpty()) {
+        if (result.Break() == Found::NotAscii) {
+            text = std::move(result.text_);
+            return std::nullopt;
+        }
+        result.AddReadAhead();
+    }
+    return result;
+}
+
+template <class Char>
+BasicTextLines<Char> BasicTextLines<Char>::FromLines(const QStringList& lines)
+    requires kUtf16
+{
+    BasicTextLines result;
     if (lines.isEmpty())
         return result;
     // U+2029 after each line marks where it ends; never LF, so a line's own CR stays its own.
@@ -114,3 +202,29 @@ TextLines TextLines::FromLines(const QStringList& lines)
     result.AddReadAhead();
     return result;
 }
+
+template <class Char>
+std::optional<BasicTextLines<Char>> BasicTextLines<Char>::FromAsciiLines(const QStringList& lines)
+    requires(!kUtf16)
+{
+    BasicTextLines result;
+    if (lines.isEmpty())
+        return result;
+    result.starts_.reserve(size_t(lines.size()) + 1);
+    for (const QString& line : lines) {
+        for (const QChar c : line) {
+            if (c.unicode() >= 0x80)
+                return std::nullopt;
+        }
+        result.starts_.push_back(result.text_.size());
+        // A NUL after each line marks where it ends; never LF, so a line's own CR stays.
+        result.text_ += line.toLatin1();
+        result.text_ += '\0';
+    }
+    result.starts_.push_back(result.text_.size());
+    result.AddReadAhead();
+    return result;
+}
+
+template class BasicTextLines<char16_t>;
+template class BasicTextLines<char>;

@@ -1,52 +1,81 @@
 #pragma once
 
+#include "convert/CodeUnits.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 // A text broken into lines the way the memos break pasted text: at CR LF, lone CR,
 // lone LF and U+2029 (the memo document's block separator), with NUL characters dropped.
 // Every break starts a new line, so "a\r\n" is "a" and ""; an empty text has no line.
-// Lines are views into the one buffer that this object owns.
-class TextLines
+// Lines are views into the one buffer that this object owns. Char is char16_t for UTF-16
+// text (TextLines) or char for text that is all ASCII (AsciiLines).
+template <class Char> class BasicTextLines
 {
+    static constexpr bool kUtf16 = std::is_same_v<Char, char16_t>;
+
 public:
     // Characters that may be read from any place in a line onwards, even past its end:
     // the buffer ends with as many NULs, so that short lines can be read in whole vectors.
     static constexpr qsizetype kReadAhead = 16;
 
-    TextLines() = default;
-    static TextLines FromText(QString text);
+    BasicTextLines() = default;
+    static BasicTextLines FromText(QString text)
+        requires kUtf16;
     // The lines exactly as given (no breaking, no NUL removal).
-    static TextLines FromLines(const QStringList& lines);
+    static BasicTextLines FromLines(const QStringList& lines)
+        requires kUtf16;
+    // The text of these bytes, taking them, when every one is ASCII; otherwise empty, the
+    // bytes left in text (NULs may have been dropped).
+    static std::optional<BasicTextLines> FromAscii(QByteArray& text)
+        requires(!kUtf16);
+    // These lines exactly as given when all are ASCII; empty otherwise.
+    static std::optional<BasicTextLines> FromAsciiLines(const QStringList& lines)
+        requires(!kUtf16);
 
     qsizetype Count() const noexcept { return starts_.empty() ? 0 : qsizetype(starts_.size()) - 1; }
-    QStringView operator[](qsizetype i) const
+    Units<Char> Line(qsizetype i) const noexcept
     {
-        const char16_t* const text = QStringView(text_).utf16();
+        const Char* const text = reinterpret_cast<const Char*>(text_.constData());
         const qsizetype start = starts_[size_t(i)];
         qsizetype end = starts_[size_t(i) + 1] - 1; // the break after the line
-        if (end < size_ && end > start && text[end] == u'\n' && text[end - 1] == u'\r')
+        if (end < size_ && end > start && text[end] == '\n' && text[end - 1] == '\r')
             --end;
-        return QStringView(text + start, end - start);
+        return Units<Char>(text + start, size_t(end - start));
     }
+    TextView<Char> operator[](qsizetype i) const noexcept { return ViewOf(Line(i)); }
     // Characters of all lines and breaks together: a size hint for output buffers.
     qsizetype TextSize() const noexcept { return size_; }
 
-    TextLines(TextLines&&) noexcept = default;
-    TextLines& operator=(TextLines&&) noexcept = default;
-    TextLines(const TextLines&) = delete;
-    TextLines& operator=(const TextLines&) = delete;
+    BasicTextLines(BasicTextLines&&) noexcept = default;
+    BasicTextLines& operator=(BasicTextLines&&) noexcept = default;
+    BasicTextLines(const BasicTextLines&) = delete;
+    BasicTextLines& operator=(const BasicTextLines&) = delete;
 
 private:
+    using Storage = std::conditional_t<kUtf16, QString, QByteArray>;
+    enum class Found { Breaks, Nul, NotAscii };
+
+    // Breaks text_ into starts_, dropping NULs first when there are any.
+    Found Break();
     void AddReadAhead();
 
-    QString text_; // the text, then kReadAhead NULs
+    Storage text_; // the text, then kReadAhead NULs
     qsizetype size_ = 0;
     // Where each line starts, then the end of the text plus one, as if a break followed it:
     // a line ends at the break before the next start (CR LF counting as one). Eight bytes a
     // line rather than a view's sixteen: a large paste has millions of lines.
     std::vector<qsizetype> starts_;
 };
+
+using TextLines = BasicTextLines<char16_t>;
+using AsciiLines = BasicTextLines<char>;
+
+extern template class BasicTextLines<char16_t>;
+extern template class BasicTextLines<char>;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/CodeUnits.h"
+
 #include <QChar>
 #include <QString>
 #include <QStringView>
@@ -17,65 +19,81 @@
 using FieldList = std::vector<QStringView>;
 
 // Removes every character <= U+0020 from both ends; U+00A0 stays.
+template <class Char> Units<Char> Trim(Units<Char> text) noexcept
+{
+    const Char* begin = text.data();
+    const Char* end = begin + text.size();
+    while (begin != end && CharOf(*begin) <= u' ')
+        ++begin;
+    while (end != begin && CharOf(end[-1]) <= u' ')
+        --end;
+    return Units<Char>(begin, size_t(end - begin));
+}
 inline QStringView Trim(QStringView text) noexcept
 {
-    const char16_t* begin = text.utf16();
-    const char16_t* end = begin + text.size();
-    while (begin != end && *begin <= u' ')
-        ++begin;
-    while (end != begin && end[-1] <= u' ')
-        --end;
-    return QStringView(begin, end);
+    return ViewOf(Trim(UnitsOf(text)));
 }
 
-inline bool IsFieldSeparator(char16_t c) noexcept
+template <class Char> bool IsFieldSeparator(Char c) noexcept
 {
-    return c <= u' ' && (c == u' ' || c == u'\t');
+    return CharOf(c) <= u' ' && (c == ' ' || c == '\t');
 }
 
 // Calls visit(field) for the fields of input in order, separated by runs of TAB and blank
 // (no field is empty), until visit returns false. Inline: it runs once per keyframe row.
-template <class Visit> void VisitFields(QStringView input, Visit&& visit)
+template <class Char, class Visit> void VisitFields(Units<Char> input, Visit&& visit)
 {
-    const char16_t* p = input.utf16();
-    const char16_t* const end = p + input.size();
+    const Char* p = input.data();
+    const Char* const end = p + input.size();
     for (;;) {
         while (p != end && IsFieldSeparator(*p))
             ++p;
         if (p == end)
             return;
-        const char16_t* const field = p;
+        const Char* const field = p;
         do
             ++p;
         while (p != end && !IsFieldSeparator(*p));
-        if (!visit(QStringView(field, p)))
+        if (!visit(Units<Char>(field, size_t(p - field))))
             return;
     }
+}
+template <class Visit> void VisitFields(QStringView input, Visit&& visit)
+{
+    VisitFields(UnitsOf(input), [&visit](std::u16string_view field) { return visit(ViewOf(field)); });
 }
 
 // The first two fields of Trim(line) as VisitFields finds them, and how many there are,
 // 3 standing for three or more.
-struct LeadingFields
+template <class View> struct BasicLeadingFields
 {
-    QStringView first, second;
+    View first, second;
     int count = 0;
 };
+using LeadingFields = BasicLeadingFields<QStringView>;
 
 // LeadingFields of a line from which readable characters may be read (readable is at least
 // line.size()). Inline: it runs once per keyframe row. A row of up to 16 characters is
 // read as one vector when it may be: a loop per character mispredicts at each field's end,
 // which made it the largest cost of a row.
-inline LeadingFields FirstTwoFields(QStringView line, qsizetype readable) noexcept
+template <class Char>
+BasicLeadingFields<Units<Char>> FirstTwoFields(Units<Char> line, qsizetype readable) noexcept
 {
-    LeadingFields fields;
+    BasicLeadingFields<Units<Char>> fields;
+    const qsizetype size = qsizetype(line.size());
 #if defined(ORVALEN_VECTOR_FIELDS)
-    if (line.size() <= 16 && readable >= 16) {
-        // As bytes with signed saturation, characters above U+007F stay above U+0020 and
-        // are neither TAB nor blank.
-        const auto* const at = reinterpret_cast<const __m128i*>(line.utf16());
-        const __m128i bytes = _mm_packs_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+    if (size <= 16 && readable >= 16) {
+        const auto* const at = reinterpret_cast<const __m128i*>(line.data());
+        __m128i bytes;
+        if constexpr (sizeof(Char) == 2) {
+            // As bytes with signed saturation, characters above U+007F stay above U+0020 and
+            // are neither TAB nor blank.
+            bytes = _mm_packs_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+        } else {
+            bytes = _mm_loadu_si128(at);
+        }
         const auto bits = [](__m128i hits) { return quint32(unsigned(_mm_movemask_epi8(hits))); };
-        const quint32 length = (quint32(1) << line.size()) - 1;
+        const quint32 length = (quint32(1) << size) - 1;
         const quint32 trimmed =
             bits(_mm_cmpeq_epi8(_mm_subs_epu8(bytes, _mm_set1_epi8(0x20)), _mm_setzero_si128()));
         const quint32 separators = bits(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')),
@@ -92,17 +110,18 @@ inline LeadingFields FirstTwoFields(QStringView line, qsizetype readable) noexce
         const quint32 ends = inFields & ~(inFields >> 1);
         const quint32 secondStarts = starts & (starts - 1);
         const quint32 secondEnds = ends & (ends - 1);
+        const auto field = [&line](quint32 start, quint32 stop) {
+            const int first = std::countr_zero(start);
+            return line.substr(size_t(first), size_t(std::countr_zero(stop) + 1 - first));
+        };
         fields.count = 1 + int(secondStarts != 0) + int((secondStarts & (secondStarts - 1)) != 0);
-        fields.first = line.sliced(std::countr_zero(starts))
-                           .first(std::countr_zero(ends) + 1 - std::countr_zero(starts));
+        fields.first = field(starts, ends);
         if (fields.count > 1)
-            fields.second =
-                line.sliced(std::countr_zero(secondStarts))
-                    .first(std::countr_zero(secondEnds) + 1 - std::countr_zero(secondStarts));
+            fields.second = field(secondStarts, secondEnds);
         return fields;
     }
 #endif
-    VisitFields(Trim(line), [&fields](QStringView field) {
+    VisitFields(Trim(line), [&fields](Units<Char> field) {
         ++fields.count;
         if (fields.count == 1)
             fields.first = field;
@@ -112,13 +131,22 @@ inline LeadingFields FirstTwoFields(QStringView line, qsizetype readable) noexce
     });
     return fields;
 }
+inline LeadingFields FirstTwoFields(QStringView line, qsizetype readable) noexcept
+{
+    const auto fields = FirstTwoFields(UnitsOf(line), readable);
+    return {ViewOf(fields.first), ViewOf(fields.second), fields.count};
+}
 
 // Empties output, then fills it with the fields of input (VisitFields). Returns their number.
 qsizetype Split(QStringView input, FieldList& output);
 
 // The one case-insensitive comparison, used for the marker line and the mapping names:
 // Qt's case folding, character by character. Texts of different length never match.
-bool SameTextIgnoreCase(QStringView a, QStringView b) noexcept;
+template <class Char> bool SameTextIgnoreCase(Units<Char> a, Units<Char> b) noexcept;
+inline bool SameTextIgnoreCase(QStringView a, QStringView b) noexcept
+{
+    return SameTextIgnoreCase(UnitsOf(a), UnitsOf(b));
+}
 
 // Reads the Start Frame text as a 32-bit integer: leading blanks, an optional sign, then
 // decimal digits or hexadecimal digits after "$", "x", "X", "0x" or "0X" (32 bits read as
@@ -134,7 +162,12 @@ std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
 
 // ReadFrameNumber, then RoundHalfEven: the frame field as an integer. Empty when the field
 // is not a number or the rounded value does not fit in 64 bits.
-std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSeparator);
+template <class Char>
+std::optional<qint64> ReadRoundedFrameNumber(Units<Char> field, QChar decimalSeparator);
+inline std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSeparator)
+{
+    return ReadRoundedFrameNumber(UnitsOf(field), decimalSeparator);
+}
 
 // Rounds to the nearest integer, halves to the even one. Empty when the result
 // does not fit in 64 bits.

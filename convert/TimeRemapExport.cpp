@@ -1,5 +1,6 @@
 #include "convert/TimeRemapExport.h"
 
+#include "convert/SideBySide.h"
 #include "convert/TextServices.h"
 
 #include <algorithm>
@@ -9,19 +10,24 @@
 #include <vector>
 
 namespace {
-constexpr QStringView kMarker = u"Time Remap";
-constexpr QStringView kHeader = u"MohoSwitch1";
+template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{"Time Remap"};
+template <class Char> constexpr AsciiLiteral<Char, sizeof "MohoSwitch1"> kHeader{"MohoSwitch1"};
+
+// Below this many rows a second thread costs more than it saves.
+constexpr qsizetype kSideBySideRows = qsizetype(1) << 16;
 
 // Rows repeat a few values, and a mapping may be long: remember recent answers, one per
 // slot of a fixed table (a new value takes over its slot, so memory stays small however
 // many values there are). Keys are compared exactly, so every answer is that of the scan
 // from the top.
-class VisemeCache
+template <class Char> class VisemeCache
 {
 public:
-    explicit VisemeCache(const TextLines& mapping) : mapping_(mapping), slots_(kSlots) {}
+    explicit VisemeCache(const BasicTextLines<Char>& mapping) : mapping_(mapping), slots_(kSlots)
+    {
+    }
 
-    QStringView Find(QStringView value)
+    Units<Char> Find(Units<Char> value)
     {
         const quint64 key = Key(value);
         Slot& slot = slots_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
@@ -33,50 +39,51 @@ public:
 private:
     static constexpr int kSlotBits = 10;
     static constexpr size_t kSlots = size_t(1) << kSlotBits;
-    static constexpr quint64 kLong = ~quint64(0); // a value of more than three characters
+    // Units of a value that fit in a key beside its length: 3 in UTF-16, 7 as bytes.
+    static constexpr size_t kKeyUnits = 8 / sizeof(Char) - 1;
+    static constexpr quint64 kLong = ~quint64(0); // a value of more units
     static constexpr quint64 kNone = kLong - 1;   // an unused slot; no value has this key
 
     struct Slot
     {
         quint64 key = kNone;
-        QStringView value;
-        QStringView viseme;
+        Units<Char> value;
+        Units<Char> viseme;
     };
 
-    // The usual value, a few digits, as a number: its length and characters side by side.
-    // The value lies in a TextLines line, so four characters may be read whatever its size;
+    // The usual value, a few digits, as a number: its length and units side by side.
+    // The value lies in a line of text lines, so eight bytes may be read whatever its size;
     // taking them at once spares a loop whose end would mispredict.
-    static quint64 Key(QStringView value) noexcept
+    static quint64 Key(Units<Char> value) noexcept
     {
-        if (value.size() > 3)
+        if (value.size() > kKeyUnits)
             return kLong;
-        quint64 characters = 0;
-        std::memcpy(&characters, value.utf16(), sizeof characters);
-        const quint64 kept = (quint64(1) << (16 * value.size())) - 1;
-        return (characters & kept) | quint64(value.size()) << 48;
+        quint64 units = 0;
+        std::memcpy(&units, value.data(), sizeof units);
+        constexpr unsigned kBits = 8 * sizeof(Char);
+        const quint64 kept = (quint64(1) << (kBits * value.size())) - 1;
+        return (units & kept) | quint64(value.size()) << (kBits * kKeyUnits);
     }
 
-    static bool SameText(QStringView a, QStringView b) noexcept
-    {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
-    }
+    static bool SameText(Units<Char> a, Units<Char> b) noexcept { return a == b; }
 
-    const TextLines& mapping_;
+    const BasicTextLines<Char>& mapping_;
     std::vector<Slot> slots_;
 };
 
-[[noreturn]] void ThrowUnreadableFrame(qsizetype line, QStringView field)
+template <class Char> [[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field)
 {
     // Never shown to the user; a field may be 100 000 digits long.
     throw ConversionError(QStringLiteral("Line %1: '%2' is not a frame number")
                               .arg(line + 1)
-                              .arg(field.left(40))
+                              .arg(ToString(field.substr(0, 40)))
                               .toStdString());
 }
 
 // The rounded frame field plus the start offset, or an error when the field is not a
 // number or the frame falls outside 32 bits.
-qint32 ConvertFrame(QStringView field, qint64 startOffset, QChar decimalSeparator, qsizetype line)
+template <class Char>
+qint32 ConvertFrame(Units<Char> field, qint64 startOffset, QChar decimalSeparator, qsizetype line)
 {
     const std::optional<qint64> rounded = ReadRoundedFrameNumber(field, decimalSeparator);
     qint64 frame = 0;
@@ -87,35 +94,59 @@ qint32 ConvertFrame(QStringView field, qint64 startOffset, QChar decimalSeparato
 }
 
 // Writes a frame in plain decimal into buffer (12 characters); returns the text.
-QStringView FormatFrame(qint32 frame, char16_t* buffer) noexcept
+template <class Char> Units<Char> FormatFrame(qint32 frame, Char* buffer) noexcept
 {
     // "00" to "99": two digits a step, one division instead of two, one store for both.
-    static constexpr std::array<char16_t, 200> kPairs = [] {
-        std::array<char16_t, 200> pairs{};
+    static constexpr std::array<Char, 200> kPairs = [] {
+        std::array<Char, 200> pairs{};
         for (int i = 0; i < 100; ++i) {
-            pairs[size_t(2 * i)] = char16_t(u'0' + i / 10);
-            pairs[size_t(2 * i + 1)] = char16_t(u'0' + i % 10);
+            pairs[size_t(2 * i)] = Char('0' + i / 10);
+            pairs[size_t(2 * i + 1)] = Char('0' + i % 10);
         }
         return pairs;
     }();
-    char16_t* const end = buffer + 12;
-    char16_t* p = end;
+    Char* const end = buffer + 12;
+    Char* p = end;
     quint32 magnitude = frame < 0 ? 0u - quint32(frame) : quint32(frame);
     while (magnitude >= 100) {
         const quint32 pair = magnitude % 100;
         magnitude /= 100;
         p -= 2;
-        std::memcpy(p, &kPairs[2 * pair], 2 * sizeof(char16_t));
+        std::memcpy(p, &kPairs[2 * pair], 2 * sizeof(Char));
     }
     if (magnitude >= 10) {
         p -= 2;
-        std::memcpy(p, &kPairs[2 * magnitude], 2 * sizeof(char16_t));
+        std::memcpy(p, &kPairs[2 * magnitude], 2 * sizeof(Char));
     } else {
-        *--p = char16_t(u'0' + magnitude);
+        *--p = Char('0' + magnitude);
     }
     if (frame < 0)
-        *--p = u'-';
-    return QStringView(p, end - p);
+        *--p = '-';
+    return Units<Char>(p, size_t(end - p));
+}
+
+// Adds the record lines of source's rows [first, last) to output.
+template <class Char>
+void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype last,
+                 qint64 startOffset, const BasicTextLines<Char>& mapping,
+                 const ConversionOptions& options, BasicOutputLineList<Char>& output)
+{
+    VisemeCache<Char> visemes(mapping);
+    Char frameBuffer[12];
+    for (qsizetype i = first; i < last; ++i) {
+        // Split's fields, but no list: only a row of exactly two is used.
+        const Units<Char> line = source.Line(i);
+        const auto fields =
+            FirstTwoFields(line, qsizetype(line.size()) + BasicTextLines<Char>::kReadAhead);
+        if (fields.count != 2)
+            continue;
+        Units<Char> frameText = fields.first;
+        if (options.convertFrameNoToInt) {
+            frameText = FormatFrame(
+                ConvertFrame(fields.first, startOffset, options.decimalSeparator, i), frameBuffer);
+        }
+        output.AddRecord(ViewOf(frameText), ViewOf(visemes.Find(fields.second)));
+    }
 }
 
 } // namespace
@@ -127,53 +158,62 @@ qint64 ReadStartOffset(const QString& startFrameText)
     return qint64(ReadStartFrame(startFrameText)) - 1;
 }
 
-qsizetype FindMarkerLine(const TextLines& source)
+template <class Char> qsizetype FindMarkerLine(const BasicTextLines<Char>& source)
 {
     for (qsizetype i = 0; i < source.Count(); ++i) {
-        if (SameTextIgnoreCase(source[i], kMarker))
+        if (SameTextIgnoreCase(source.Line(i), kMarker<Char>()))
             return i;
     }
     return -1;
 }
 
-QStringView LookupViseme(QStringView value, const TextLines& mapping)
+template <class Char>
+Units<Char> LookupViseme(Units<Char> value, const BasicTextLines<Char>& mapping)
 {
-    const qsizetype length = value.size();
+    const size_t length = value.size();
     for (qsizetype i = 0; i < mapping.Count(); ++i) {
-        const QStringView line = mapping[i];
-        if (line.size() > length && line[length] == u'=' &&
-            SameTextIgnoreCase(line.first(length), value))
-            return line.sliced(length + 1);
+        const Units<Char> line = mapping.Line(i);
+        if (line.size() > length && line[length] == '=' &&
+            SameTextIgnoreCase(line.substr(0, length), value))
+            return line.substr(length + 1);
     }
     return {};
 }
 
-OutputLineList ConvertTimeRemap(const TextLines& source, qint64 startOffset,
-                                const TextLines& mapping, const ConversionOptions& options)
+template <class Char>
+BasicOutputLineList<Char> ConvertTimeRemap(const BasicTextLines<Char>& source, qint64 startOffset,
+                                           const BasicTextLines<Char>& mapping,
+                                           const ConversionOptions& options)
 {
-    OutputLineList output;
-    output.Reserve(source.TextSize() + kHeader.size() + 2);
-    output.Add(kHeader);
+    BasicOutputLineList<Char> output;
+    output.Reserve(source.TextSize() + qsizetype(kHeader<Char>().size()) + 2);
+    output.Add(ViewOf(kHeader<Char>()));
 
     const qsizetype marker = FindMarkerLine(source);
     const qsizetype firstRow = marker < 0 ? 1 : marker + 2;
-
-    VisemeCache visemes(mapping);
-    char16_t frameBuffer[12];
-    for (qsizetype i = firstRow; i < source.Count(); ++i) {
-        // Split's fields, but no list: only a row of exactly two is used.
-        const QStringView line = source[i];
-        const LeadingFields fields = FirstTwoFields(line, line.size() + TextLines::kReadAhead);
-        if (fields.count != 2)
-            continue;
-        const QStringView frameField = fields.first;
-        const QStringView valueField = fields.second;
-        QStringView frameText = frameField;
-        if (options.convertFrameNoToInt) {
-            frameText = FormatFrame(
-                ConvertFrame(frameField, startOffset, options.decimalSeparator, i), frameBuffer);
-        }
-        output.AddRecord(frameText, visemes.Find(valueField));
+    const qsizetype rows = source.Count() - firstRow;
+    if (rows < kSideBySideRows) {
+        ConvertRows(source, firstRow, source.Count(), startOffset, mapping, options, output);
+        return output;
     }
+    // A large paste: the second half of the rows on another processor.
+    const qsizetype middle = firstRow + rows / 2;
+    BasicOutputLineList<Char> second;
+    RunSideBySide(
+        [&] { ConvertRows(source, firstRow, middle, startOffset, mapping, options, output); },
+        [&] {
+            second.Reserve(source.TextSize() / 2);
+            ConvertRows(source, middle, source.Count(), startOffset, mapping, options, second);
+        });
+    output.Append(second);
     return output;
 }
+
+template qsizetype FindMarkerLine(const TextLines&);
+template qsizetype FindMarkerLine(const AsciiLines&);
+template Units<char16_t> LookupViseme(Units<char16_t>, const TextLines&);
+template Units<char> LookupViseme(Units<char>, const AsciiLines&);
+template OutputLineList ConvertTimeRemap(const TextLines&, qint64, const TextLines&,
+                                        const ConversionOptions&);
+template ByteOutputLineList ConvertTimeRemap(const AsciiLines&, qint64, const AsciiLines&,
+                                            const ConversionOptions&);

@@ -28,16 +28,24 @@ struct ConversionOptions
 qint64 ReadStartOffset(const QString& startFrameText);
 
 // Index of the first line that is "Time Remap" (case ignored, not trimmed), or -1.
-qsizetype FindMarkerLine(const TextLines& source);
+template <class Char> qsizetype FindMarkerLine(const BasicTextLines<Char>& source);
 
 // The viseme name the mapping gives a value field: everything after the "=" of the first
 // line that starts with the value (case ignored) followed by "="; empty when none does.
-QStringView LookupViseme(QStringView value, const TextLines& mapping);
+template <class Char>
+Units<Char> LookupViseme(Units<Char> value, const BasicTextLines<Char>& mapping);
+inline QStringView LookupViseme(QStringView value, const TextLines& mapping)
+{
+    return ViewOf(LookupViseme(UnitsOf(value), mapping));
+}
 
 // Builds the output line list: "MohoSwitch1", then one record line per row of two
 // fields from the second line after the marker (or line 1) through the last line.
 // With convertFrameNoToInt a frame is the rounded frame field plus startOffset and must
 // lie in the 32-bit range; otherwise the frame field is copied and startOffset unused.
 // Throws ConversionError at the first frame field that cannot be converted.
-OutputLineList ConvertTimeRemap(const TextLines& source, qint64 startOffset,
-                                const TextLines& mapping, const ConversionOptions& options);
+// Source and mapping are both UTF-16 or both ASCII bytes; the output is of the same kind.
+template <class Char>
+BasicOutputLineList<Char> ConvertTimeRemap(const BasicTextLines<Char>& source, qint64 startOffset,
+                                           const BasicTextLines<Char>& mapping,
+                                           const ConversionOptions& options);

@@ -16,12 +16,6 @@ namespace {
 
 constexpr QStringView kLineBreak = u"\r\n";
 
-std::u16string_view Utf16(QStringView text)
-{
-    // Qt 6.4 hands out its UTF-16 units as ushort.
-    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())};
-}
-
 std::runtime_error CreateFailure(const QString& fileName, const char* cause)
 {
     // Qt does not resolve a name holding a NUL; such a name is reported as given.
@@ -34,77 +28,103 @@ std::runtime_error CreateFailure(const QString& fileName, const char* cause)
 
 } // namespace
 
-QChar* OutputLineList::Append(qsizetype count)
+template <class Char> Char* BasicOutputLineList<Char>::Grow(qsizetype count)
 {
     // A record line is added per keyframe row: the text grows in large steps, and a
     // line costs no more than copying its characters.
     if (text_.size() - size_ < count)
         text_.resize(size_ + std::max(count, size_ / 2 + 64)); // new room stays uninitialised
-    QChar* const at = text_.data() + size_;
+    Char* const at = Data() + size_;
     size_ += count;
     return at;
 }
 
-bool OutputLineList::Views(QStringView part) const noexcept
+template <class Char> bool BasicOutputLineList<Char>::Views(View part) const noexcept
 {
-    const std::less<const QChar*> before; // a total order, also for unrelated buffers
-    const QChar* const own = text_.constData();
-    return !before(part.data(), own) && before(part.data(), own + text_.size());
+    const std::less<const Char*> before; // a total order, also for unrelated buffers
+    const Char* const own = reinterpret_cast<const Char*>(text_.constData());
+    const Char* const data = UnitsOf(part).data();
+    return !before(data, own) && before(data, own + text_.size());
 }
 
-void OutputLineList::Add(QStringView line)
+template <class Char> void BasicOutputLineList<Char>::Add(View line)
 {
-    if (text_.size() - size_ < line.size() + kLineBreak.size() && Views(line)) {
-        Add(line.toString()); // growing would move the text that it views
+    const Units<Char> units = UnitsOf(line);
+    if (text_.size() - size_ < qsizetype(units.size()) + 2 && Views(line)) {
+        // Growing would move the text that it views.
+        const std::basic_string<Char> copy(units);
+        Add(ViewOf(Units<Char>(copy)));
         return;
     }
-    QChar* out = Append(line.size() + kLineBreak.size());
-    out = std::copy(line.begin(), line.end(), out);
-    std::copy(kLineBreak.begin(), kLineBreak.end(), out);
+    Char* out = Grow(qsizetype(units.size()) + 2);
+    out = std::copy(units.begin(), units.end(), out);
+    out[0] = '\r';
+    out[1] = '\n';
     ++count_;
 }
 
-void OutputLineList::AddRecordGrowing(QStringView frameText, QStringView visemeText)
+template <class Char>
+void BasicOutputLineList<Char>::AddRecordGrowing(View frameText, View visemeText)
 {
     if (Views(frameText) || Views(visemeText)) {
         // Growing would move the text that they view.
-        AddRecord(frameText.toString(), visemeText.toString());
+        const std::basic_string<Char> frame(UnitsOf(frameText)), viseme(UnitsOf(visemeText));
+        AddRecord(ViewOf(Units<Char>(frame)), ViewOf(Units<Char>(viseme)));
         return;
     }
-    const qsizetype length = frameText.size() + visemeText.size() + 3;
-    Append(length);
+    const qsizetype length = qsizetype(UnitsOf(frameText).size() + UnitsOf(visemeText).size()) + 3;
+    Grow(length);
     size_ -= length;
     AddRecord(frameText, visemeText);
 }
 
-void OutputLineList::Reserve(qsizetype characters)
+template <class Char> void BasicOutputLineList<Char>::Append(const BasicOutputLineList& other)
+{
+    const Units<Char> text = UnitsOf(other.Text());
+    std::copy(text.begin(), text.end(), Grow(qsizetype(text.size())));
+    count_ += other.count_;
+}
+
+template <class Char> void BasicOutputLineList<Char>::Reserve(qsizetype characters)
 {
     if (characters > text_.size()) {
         text_.resize(characters);
-        platform::PreferLargePages(text_.constData(), size_t(characters) * sizeof(QChar));
+        platform::PreferLargePages(text_.constData(), size_t(characters) * sizeof(Char));
     }
 }
 
-QStringList OutputLineList::Lines() const
+template <class Char> QStringList BasicOutputLineList<Char>::Lines() const
 {
-    QStringList lines = Text().toString().split(kLineBreak.toString());
+    QStringList lines = ToString(UnitsOf(Text())).split(kLineBreak.toString());
     lines.removeLast(); // the empty rest after the last line break
     return lines;
 }
 
-void OutputLineList::SaveToFile(const QString& fileName) const
+template <class Char> void BasicOutputLineList<Char>::SaveToFile(const QString& fileName) const
 {
     // The file is replaced before anything else happens, so a failure later leaves it empty
     // or partly written rather than holding the old content.
     std::optional<platform::OutputFile> file;
     try {
-        file.emplace(Utf16(QDir::toNativeSeparators(fileName)));
+        file.emplace(UnitsOf(QDir::toNativeSeparators(fileName)));
     } catch (const platform::CreateError& error) {
         throw CreateFailure(fileName, error.what());
     }
     try {
         const unsigned codePage = platform::SystemCodePage();
-        const std::string bytes = platform::Encode(Utf16(Text()), codePage);
+        std::string encoded;
+        std::string_view bytes;
+        if constexpr (kUtf16) {
+            encoded = platform::Encode(UnitsOf(Text()), codePage);
+            bytes = encoded;
+        } else if (const std::string_view text = Text();
+                   std::all_of(text.begin(), text.end(), [](char c) { return CharOf(c) < 0x80; })) {
+            bytes = text; // every system code page leaves ASCII as it is
+        } else { // bytes are Latin-1 characters
+            encoded = platform::Encode(
+                UnitsOf(ToString(text)), codePage);
+            bytes = encoded;
+        }
         if (const std::string_view preamble = platform::Preamble(codePage); !preamble.empty())
             file->Write(preamble);
         file->Write(bytes);
@@ -113,3 +133,6 @@ void OutputLineList::SaveToFile(const QString& fileName) const
         throw std::runtime_error("Stream write error");
     }
 }
+
+template class BasicOutputLineList<char16_t>;
+template class BasicOutputLineList<char>;

@@ -1,63 +1,89 @@
 #pragma once
 
+#include "convert/CodeUnits.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstring>
+#include <type_traits>
 
 // The lines of a Moho switch data file: the header line, then the record lines.
 // Kept as the text that is written (each line followed by CR LF), so a large export
-// is one buffer rather than one string per line.
-class OutputLineList
+// is one buffer rather than one string per line. Char is char16_t for UTF-16 text
+// (OutputLineList) or char for bytes read as Latin-1 characters (ByteOutputLineList).
+template <class Char> class BasicOutputLineList
 {
+    static constexpr bool kUtf16 = std::is_same_v<Char, char16_t>;
+
 public:
-    void Add(QStringView line);
+    using View = TextView<Char>;
+
+    void Add(View line);
     // A record line: frame text, one blank, viseme text (which may be empty).
     // Inline: it runs once per keyframe row, with short texts copied in place.
-    void AddRecord(QStringView frameText, QStringView visemeText)
+    void AddRecord(View frameText, View visemeText)
     {
-        const qsizetype length = frameText.size() + visemeText.size() + 3;
+        const Units<Char> frame = UnitsOf(frameText);
+        const Units<Char> viseme = UnitsOf(visemeText);
+        const qsizetype length = qsizetype(frame.size() + viseme.size()) + 3;
         if (text_.size() - size_ < length) {
             AddRecordGrowing(frameText, visemeText);
             return;
         }
-        QChar* out = CopyShort(frameText, text_.data() + size_);
-        *out++ = u' ';
-        out = CopyShort(visemeText, out);
-        out[0] = u'\r';
-        out[1] = u'\n';
+        Char* out = CopyShort(frame, Data() + size_);
+        *out++ = ' ';
+        out = CopyShort(viseme, out);
+        out[0] = '\r';
+        out[1] = '\n';
         size_ += length;
         ++count_;
     }
+    // Adds the lines of other after these.
+    void Append(const BasicOutputLineList& other);
     void Reserve(qsizetype characters);
 
     qsizetype Count() const noexcept { return count_; }
     QStringList Lines() const;
     // All lines joined, CR LF after every line, the last one included.
-    QStringView Text() const noexcept { return QStringView(text_).first(size_); }
+    View Text() const noexcept
+    {
+        return View(reinterpret_cast<const Char*>(text_.constData()), size_);
+    }
 
     // Replaces the file with the lines in the system's encoding.
     // Throws std::runtime_error: "Cannot create file "<path>". <cause>" or "Stream write error".
     void SaveToFile(const QString& fileName) const;
 
 private:
-    static QChar* CopyShort(QStringView text, QChar* out) noexcept
+    using Storage = std::conditional_t<kUtf16, QString, QByteArray>;
+
+    Char* Data() noexcept { return reinterpret_cast<Char*>(text_.data()); }
+    static Char* CopyShort(Units<Char> text, Char* out) noexcept
     {
-        const QChar* in = text.data();
-        qsizetype left = text.size();
-        for (; left >= 4; left -= 4, in += 4, out += 4)
-            std::memcpy(out, in, 4 * sizeof(QChar));
+        constexpr size_t kStep = 8 / sizeof(Char);
+        const Char* in = text.data();
+        size_t left = text.size();
+        for (; left >= kStep; left -= kStep, in += kStep, out += kStep)
+            std::memcpy(out, in, 8);
         for (; left > 0; --left)
             *out++ = *in++;
         return out;
     }
-    void AddRecordGrowing(QStringView frameText, QStringView visemeText);
+    void AddRecordGrowing(View frameText, View visemeText);
     // Room for count more characters at the end of the text; returns where they go.
-    QChar* Append(qsizetype count);
-    bool Views(QStringView part) const noexcept;
+    Char* Grow(qsizetype count);
+    bool Views(View part) const noexcept;
 
-    QString text_; // its first size_ characters are the text; the rest is room to grow
+    Storage text_; // its first size_ characters are the text; the rest is room to grow
     qsizetype size_ = 0;
     qsizetype count_ = 0;
 };
+
+using OutputLineList = BasicOutputLineList<char16_t>;
+using ByteOutputLineList = BasicOutputLineList<char>;
+
+extern template class BasicOutputLineList<char16_t>;
+extern template class BasicOutputLineList<char>;

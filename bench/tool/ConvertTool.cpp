@@ -62,16 +62,19 @@ std::optional<ToolOptions> ParseArguments(const QStringList& arguments)
     return options;
 }
 
-// A file's text as the memo would hold it after pasting the file's content.
-TextLines ReadLines(const QString& fileName)
+// A file's bytes without an editor's UTF-8 signature, which is no part of the text.
+QByteArray ReadText(const QString& fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw std::runtime_error("Cannot open file");
+    if (file.peek(3) == "\xEF\xBB\xBF")
+        file.skip(3);
     // Read, not mapped: a file that shrinks while it is read would end a mapping's reader
-    // with a bus error. What the file's size promises is read in one piece.
-    const qint64 expected = std::max<qint64>(file.size(), 0);
-    QByteArray read(expected, Qt::Uninitialized);
+    // with a bus error. What the file's size promises is read in one piece; the room for
+    // reading ahead that text lines add is there from the start.
+    const qint64 expected = std::max<qint64>(file.size() - file.pos(), 0);
+    QByteArray read(expected + TextLines::kReadAhead, Qt::Uninitialized);
     platform::PreferLargePages(read.constData(), size_t(read.size()));
     const qint64 got = expected > 0 ? file.read(read.data(), expected) : 0;
     if (got < 0)
@@ -80,16 +83,49 @@ TextLines ReadLines(const QString& fileName)
     read += file.readAll(); // the rest of a file that grew or had no size
     if (file.error() != QFileDevice::NoError)
         throw std::runtime_error("Cannot read file");
-    QByteArrayView bytes = read;
-    // An editor's UTF-8 signature is no part of the text.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.sliced(3);
+    return read;
+}
+
+// The text as the memo would hold it after pasting the file's content.
+TextLines Decoded(const QByteArray& bytes)
+{
     // UTF-16 never needs more units than UTF-8 has bytes; TextLines adds its read-ahead.
     QString text(bytes.size() + TextLines::kReadAhead, Qt::Uninitialized);
     platform::PreferLargePages(text.constData(), size_t(text.size()) * sizeof(QChar));
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
     return TextLines::FromText(std::move(text));
+}
+
+template <class Char>
+void ConvertAndSave(const BasicTextLines<Char>& source, const BasicTextLines<Char>& mapping,
+                    qint64 startOffset, const ToolOptions& options)
+{
+    ConvertTimeRemap(source, startOffset, mapping,
+                     ConversionOptions{!options.keepFrames, options.decimalSeparator})
+        .SaveToFile(options.output);
+}
+
+// The window's export on the files' texts. Texts that are all ASCII are converted as bytes:
+// the same rules and the same file, without decoding and encoding.
+void Export(const ToolOptions& options, qint64 startOffset)
+{
+    QByteArray source = ReadText(options.source);
+    const std::optional<QByteArray> mapping =
+        options.mapping ? std::optional(ReadText(*options.mapping)) : std::nullopt;
+    QByteArray mappingBytes = mapping.value_or(QByteArray());
+    const std::optional<AsciiLines> asciiMapping =
+        mapping ? AsciiLines::FromAscii(mappingBytes)
+                : AsciiLines::FromAsciiLines(DefaultVisemesMapping());
+    if (asciiMapping) {
+        if (const std::optional<AsciiLines> asciiSource = AsciiLines::FromAscii(source)) {
+            ConvertAndSave(*asciiSource, *asciiMapping, startOffset, options);
+            return;
+        }
+    }
+    ConvertAndSave(Decoded(source),
+                   mapping ? Decoded(*mapping) : TextLines::FromLines(DefaultVisemesMapping()),
+                   startOffset, options);
 }
 
 void Print(std::FILE* errors, const QString& message)
@@ -116,13 +152,7 @@ int RunConvertTool(const QStringList& arguments, std::FILE* errors)
     }
 
     try {
-        const TextLines source = ReadLines(options->source);
-        const TextLines mapping = options->mapping ? ReadLines(*options->mapping)
-                                                   : TextLines::FromLines(DefaultVisemesMapping());
-        const OutputLineList output =
-            ConvertTimeRemap(source, startOffset, mapping,
-                             ConversionOptions{!options->keepFrames, options->decimalSeparator});
-        output.SaveToFile(options->output);
+        Export(*options, startOffset);
     } catch (...) {
         Print(errors, QStringLiteral("Error Source!"));
         return kConversionFailed;
