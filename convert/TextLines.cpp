@@ -100,8 +100,9 @@ template <class Char>
 Stop BreakIntoLines(const Char* data, qsizetype size, std::vector<qsizetype>& starts)
 {
     starts.push_back(0);
-    const Char* const lf =
-        size >= kSideBySideCharacters ? std::find(data + size / 2, data + size, Char('\n')) : nullptr;
+    const Char* const lf = size >= kSideBySideCharacters
+                               ? std::find(data + size / 2, data + size, Char('\n'))
+                               : nullptr;
     if (lf == nullptr || lf == data + size) {
         const Stop stop = AddLineStarts(data, 0, size, size, starts);
         starts.push_back(size + 1);
@@ -112,8 +113,12 @@ Stop BreakIntoLines(const Char* data, qsizetype size, std::vector<qsizetype>& st
     Stop first = Stop::None, second = Stop::None;
     RunSideBySide([&] { first = AddLineStarts(data, 0, middle, size, starts); },
                   [&] {
-                      secondStarts.reserve(size_t(starts.capacity() / 2 + 2));
-                      second = AddLineStarts(data, middle, size, size, secondStarts);
+                      // Filled on its own thread's stack: beside starts, its end would share
+                      // a cache line that both threads write at every line.
+                      std::vector<qsizetype> own;
+                      own.reserve(size_t(starts.capacity() / 2 + 2));
+                      second = AddLineStarts(data, middle, size, size, own);
+                      secondStarts = std::move(own);
                   });
     if (first != Stop::None)
         return first;
@@ -155,8 +160,7 @@ template <class Char> void BasicTextLines<Char>::AddReadAhead()
 }
 
 template <class Char>
-BasicTextLines<Char> BasicTextLines<Char>::FromText(QString text)
-    requires kUtf16
+BasicTextLines<Char> BasicTextLines<Char>::FromText(QString text) requires kUtf16
 {
     BasicTextLines result;
     result.text_ = std::move(text);
@@ -168,8 +172,8 @@ BasicTextLines<Char> BasicTextLines<Char>::FromText(QString text)
 }
 
 template <class Char>
-std::optional<BasicTextLines<Char>> BasicTextLines<Char>::FromAscii(QByteArray& text)
-    requires(!kUtf16)
+std::optional<BasicTextLines<Char>>
+BasicTextLines<Char>::FromAscii(QByteArray& text) requires(!kUtf16)
 {
     BasicTextLines result;
     result.text_ = std::move(text);
@@ -184,8 +188,7 @@ std::optional<BasicTextLines<Char>> BasicTextLines<Char>::FromAscii(QByteArray& 
 }
 
 template <class Char>
-BasicTextLines<Char> BasicTextLines<Char>::FromLines(const QStringList& lines)
-    requires kUtf16
+BasicTextLines<Char> BasicTextLines<Char>::FromLines(const QStringList& lines) requires kUtf16
 {
     BasicTextLines result;
     if (lines.isEmpty())
@@ -204,8 +207,8 @@ BasicTextLines<Char> BasicTextLines<Char>::FromLines(const QStringList& lines)
 }
 
 template <class Char>
-std::optional<BasicTextLines<Char>> BasicTextLines<Char>::FromAsciiLines(const QStringList& lines)
-    requires(!kUtf16)
+std::optional<BasicTextLines<Char>>
+BasicTextLines<Char>::FromAsciiLines(const QStringList& lines) requires(!kUtf16)
 {
     BasicTextLines result;
     if (lines.isEmpty())

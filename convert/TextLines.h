@@ -26,18 +26,14 @@ public:
     static constexpr qsizetype kReadAhead = 16;
 
     BasicTextLines() = default;
-    static BasicTextLines FromText(QString text)
-        requires kUtf16;
+    static BasicTextLines FromText(QString text) requires kUtf16;
     // The lines exactly as given (no breaking, no NUL removal).
-    static BasicTextLines FromLines(const QStringList& lines)
-        requires kUtf16;
+    static BasicTextLines FromLines(const QStringList& lines) requires kUtf16;
     // The text of these bytes, taking them, when every one is ASCII; otherwise empty, the
     // bytes left in text (NULs may have been dropped).
-    static std::optional<BasicTextLines> FromAscii(QByteArray& text)
-        requires(!kUtf16);
+    static std::optional<BasicTextLines> FromAscii(QByteArray& text) requires(!kUtf16);
     // These lines exactly as given when all are ASCII; empty otherwise.
-    static std::optional<BasicTextLines> FromAsciiLines(const QStringList& lines)
-        requires(!kUtf16);
+    static std::optional<BasicTextLines> FromAsciiLines(const QStringList& lines) requires(!kUtf16);
 
     qsizetype Count() const noexcept { return starts_.empty() ? 0 : qsizetype(starts_.size()) - 1; }
     Units<Char> Line(qsizetype i) const noexcept

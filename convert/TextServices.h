@@ -19,7 +19,7 @@
 using FieldList = std::vector<QStringView>;
 
 // Removes every character <= U+0020 from both ends; U+00A0 stays.
-template <class Char> Units<Char> Trim(Units<Char> text) noexcept
+template <class Char> inline Units<Char> Trim(Units<Char> text) noexcept
 {
     const Char* begin = text.data();
     const Char* end = begin + text.size();
@@ -34,14 +34,14 @@ inline QStringView Trim(QStringView text) noexcept
     return ViewOf(Trim(UnitsOf(text)));
 }
 
-template <class Char> bool IsFieldSeparator(Char c) noexcept
+template <class Char> inline bool IsFieldSeparator(Char c) noexcept
 {
     return CharOf(c) <= u' ' && (c == ' ' || c == '\t');
 }
 
 // Calls visit(field) for the fields of input in order, separated by runs of TAB and blank
 // (no field is empty), until visit returns false. Inline: it runs once per keyframe row.
-template <class Char, class Visit> void VisitFields(Units<Char> input, Visit&& visit)
+template <class Char, class Visit> inline void VisitFields(Units<Char> input, Visit&& visit)
 {
     const Char* p = input.data();
     const Char* const end = p + input.size();
@@ -60,7 +60,8 @@ template <class Char, class Visit> void VisitFields(Units<Char> input, Visit&& v
 }
 template <class Visit> void VisitFields(QStringView input, Visit&& visit)
 {
-    VisitFields(UnitsOf(input), [&visit](std::u16string_view field) { return visit(ViewOf(field)); });
+    VisitFields(UnitsOf(input),
+                [&visit](std::u16string_view field) { return visit(ViewOf(field)); });
 }
 
 // The first two fields of Trim(line) as VisitFields finds them, and how many there are,
@@ -77,7 +78,7 @@ using LeadingFields = BasicLeadingFields<QStringView>;
 // read as one vector when it may be: a loop per character mispredicts at each field's end,
 // which made it the largest cost of a row.
 template <class Char>
-BasicLeadingFields<Units<Char>> FirstTwoFields(Units<Char> line, qsizetype readable) noexcept
+inline BasicLeadingFields<Units<Char>> FirstTwoFields(Units<Char> line, qsizetype readable) noexcept
 {
     BasicLeadingFields<Units<Char>> fields;
     const qsizetype size = qsizetype(line.size());

@@ -23,9 +23,7 @@ constexpr qsizetype kSideBySideRows = qsizetype(1) << 16;
 template <class Char> class VisemeCache
 {
 public:
-    explicit VisemeCache(const BasicTextLines<Char>& mapping) : mapping_(mapping), slots_(kSlots)
-    {
-    }
+    explicit VisemeCache(const BasicTextLines<Char>& mapping) : mapping_(mapping), slots_(kSlots) {}
 
     Units<Char> Find(Units<Char> value)
     {
@@ -202,8 +200,10 @@ BasicOutputLineList<Char> ConvertTimeRemap(const BasicTextLines<Char>& source, q
     RunSideBySide(
         [&] { ConvertRows(source, firstRow, middle, startOffset, mapping, options, output); },
         [&] {
-            second.Reserve(source.TextSize() / 2);
-            ConvertRows(source, middle, source.Count(), startOffset, mapping, options, second);
+            BasicOutputLineList<Char> own; // on the stack of the thread that fills it
+            own.Reserve(source.TextSize() / 2);
+            ConvertRows(source, middle, source.Count(), startOffset, mapping, options, own);
+            second = std::move(own);
         });
     output.Append(second);
     return output;
@@ -214,6 +214,6 @@ template qsizetype FindMarkerLine(const AsciiLines&);
 template Units<char16_t> LookupViseme(Units<char16_t>, const TextLines&);
 template Units<char> LookupViseme(Units<char>, const AsciiLines&);
 template OutputLineList ConvertTimeRemap(const TextLines&, qint64, const TextLines&,
-                                        const ConversionOptions&);
+                                         const ConversionOptions&);
 template ByteOutputLineList ConvertTimeRemap(const AsciiLines&, qint64, const AsciiLines&,
-                                            const ConversionOptions&);
+                                             const ConversionOptions&);

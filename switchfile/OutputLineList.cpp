@@ -26,6 +26,14 @@ std::runtime_error CreateFailure(const QString& fileName, const char* cause)
                                   .toStdString());
 }
 
+bool IsAscii(std::string_view text) noexcept
+{
+    unsigned char all = 0; // no early exit: the loop goes in whole vectors
+    for (const char c : text)
+        all |= static_cast<unsigned char>(c);
+    return all < 0x80;
+}
+
 } // namespace
 
 template <class Char> Char* BasicOutputLineList<Char>::Grow(qsizetype count)
@@ -117,12 +125,10 @@ template <class Char> void BasicOutputLineList<Char>::SaveToFile(const QString& 
         if constexpr (kUtf16) {
             encoded = platform::Encode(UnitsOf(Text()), codePage);
             bytes = encoded;
-        } else if (const std::string_view text = Text();
-                   std::all_of(text.begin(), text.end(), [](char c) { return CharOf(c) < 0x80; })) {
+        } else if (const std::string_view text = Text(); IsAscii(text)) {
             bytes = text; // every system code page leaves ASCII as it is
-        } else { // bytes are Latin-1 characters
-            encoded = platform::Encode(
-                UnitsOf(ToString(text)), codePage);
+        } else {          // bytes are Latin-1 characters
+            encoded = platform::Encode(UnitsOf(ToString(text)), codePage);
             bytes = encoded;
         }
         if (const std::string_view preamble = platform::Preamble(codePage); !preamble.empty())

@@ -14,7 +14,9 @@
 // Kept as the text that is written (each line followed by CR LF), so a large export
 // is one buffer rather than one string per line. Char is char16_t for UTF-16 text
 // (OutputLineList) or char for bytes read as Latin-1 characters (ByteOutputLineList).
-template <class Char> class BasicOutputLineList
+// A list is written at every row: it takes whole cache lines, so that no other thread's data
+// shares one with it (two lists filled side by side ran at a third of their speed).
+template <class Char> class alignas(64) BasicOutputLineList
 {
     static constexpr bool kUtf16 = std::is_same_v<Char, char16_t>;
 
