@@ -83,44 +83,13 @@ template <class Char> [[noreturn]] void ThrowUnreadableFrame(qsizetype line, Uni
 template <class Char>
 qint32 ConvertFrame(Units<Char> field, qint64 startOffset, QChar decimalSeparator, qsizetype line)
 {
-    const std::optional<qint64> rounded = ReadRoundedFrameNumber(field, decimalSeparator);
+    // The field lies in a line of the source, which may be read ahead.
+    const std::optional<qint64> rounded = ReadRoundedPaddedFrameNumber(field, decimalSeparator);
     qint64 frame = 0;
     if (!rounded || __builtin_add_overflow(*rounded, startOffset, &frame) ||
         frame < std::numeric_limits<qint32>::min() || frame > std::numeric_limits<qint32>::max())
         ThrowUnreadableFrame(line, field);
     return qint32(frame);
-}
-
-// Writes a frame in plain decimal into buffer (12 characters); returns the text.
-template <class Char> Units<Char> FormatFrame(qint32 frame, Char* buffer) noexcept
-{
-    // "00" to "99": two digits a step, one division instead of two, one store for both.
-    static constexpr std::array<Char, 200> kPairs = [] {
-        std::array<Char, 200> pairs{};
-        for (int i = 0; i < 100; ++i) {
-            pairs[size_t(2 * i)] = Char('0' + i / 10);
-            pairs[size_t(2 * i + 1)] = Char('0' + i % 10);
-        }
-        return pairs;
-    }();
-    Char* const end = buffer + 12;
-    Char* p = end;
-    quint32 magnitude = frame < 0 ? 0u - quint32(frame) : quint32(frame);
-    while (magnitude >= 100) {
-        const quint32 pair = magnitude % 100;
-        magnitude /= 100;
-        p -= 2;
-        std::memcpy(p, &kPairs[2 * pair], 2 * sizeof(Char));
-    }
-    if (magnitude >= 10) {
-        p -= 2;
-        std::memcpy(p, &kPairs[2 * magnitude], 2 * sizeof(Char));
-    } else {
-        *--p = Char('0' + magnitude);
-    }
-    if (frame < 0)
-        *--p = '-';
-    return Units<Char>(p, size_t(end - p));
 }
 
 // Adds the record lines of source's rows [first, last) to output.
@@ -130,7 +99,6 @@ void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype 
                  const ConversionOptions& options, BasicOutputLineList<Char>& output)
 {
     VisemeCache<Char> visemes(mapping);
-    Char frameBuffer[12];
     for (qsizetype i = first; i < last; ++i) {
         // Split's fields, but no list: only a row of exactly two is used.
         const Units<Char> line = source.Line(i);
@@ -138,12 +106,13 @@ void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype 
             FirstTwoFields(line, qsizetype(line.size()) + BasicTextLines<Char>::kReadAhead);
         if (fields.count != 2)
             continue;
-        Units<Char> frameText = fields.first;
-        if (options.convertFrameNoToInt) {
-            frameText = FormatFrame(
-                ConvertFrame(fields.first, startOffset, options.decimalSeparator, i), frameBuffer);
-        }
-        output.AddRecord(ViewOf(frameText), ViewOf(visemes.Find(fields.second)));
+        // The frame field lies in a line of the source, the viseme in a line of the mapping.
+        const Units<Char> viseme = visemes.Find(fields.second);
+        if (options.convertFrameNoToInt)
+            output.AddNumberRecord(
+                ConvertFrame(fields.first, startOffset, options.decimalSeparator, i), viseme);
+        else
+            output.AddPaddedRecord(fields.first, viseme);
     }
 }
 

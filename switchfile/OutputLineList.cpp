@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -84,6 +85,39 @@ void BasicOutputLineList<Char>::AddRecordGrowing(View frameText, View visemeText
     Grow(length);
     size_ -= length;
     AddRecord(frameText, visemeText);
+}
+
+template <class Char>
+void BasicOutputLineList<Char>::AddNumberRecordSlowly(qint32 frame, Units<Char> viseme)
+{
+    // "00" to "99": two digits a step, one division instead of two.
+    static constexpr std::array<Char, 200> kPairs = [] {
+        std::array<Char, 200> pairs{};
+        for (int i = 0; i < 100; ++i) {
+            pairs[size_t(2 * i)] = Char('0' + i / 10);
+            pairs[size_t(2 * i + 1)] = Char('0' + i % 10);
+        }
+        return pairs;
+    }();
+    Char buffer[12];
+    Char* const end = buffer + 12;
+    Char* p = end;
+    quint32 magnitude = frame < 0 ? 0u - quint32(frame) : quint32(frame);
+    while (magnitude >= 100) {
+        const quint32 pair = magnitude % 100;
+        magnitude /= 100;
+        p -= 2;
+        std::copy_n(&kPairs[2 * pair], 2, p);
+    }
+    if (magnitude >= 10) {
+        p -= 2;
+        std::copy_n(&kPairs[2 * magnitude], 2, p);
+    } else {
+        *--p = Char('0' + magnitude);
+    }
+    if (frame < 0)
+        *--p = '-';
+    AddRecord(ViewOf(Units<Char>(p, size_t(end - p))), ViewOf(viseme));
 }
 
 template <class Char> void BasicOutputLineList<Char>::Append(const BasicOutputLineList& other)

@@ -7,8 +7,13 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <bit>
 #include <cstring>
 #include <type_traits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 // The lines of a Moho switch data file: the header line, then the record lines.
 // Kept as the text that is written (each line followed by CR LF), so a large export
@@ -43,6 +48,56 @@ public:
         size_ += length;
         ++count_;
     }
+    // Units that AddPaddedRecord may read from each text's start, whatever its size.
+    static constexpr qsizetype kPadding = 16;
+    // AddRecord for texts that lie in buffers with kPadding units readable from their start
+    // (lines of text lines, a frame formatted into room of its own): a short text is copied
+    // as one whole vector, without a loop whose end would mispredict.
+    void AddPaddedRecord(Units<Char> frame, Units<Char> viseme)
+    {
+        constexpr qsizetype kMost = 2 * kPadding + 3;
+        if (text_.size() - size_ < kMost || qsizetype(frame.size()) > kPadding ||
+            qsizetype(viseme.size()) > kPadding) {
+            AddRecord(ViewOf(frame), ViewOf(viseme));
+            return;
+        }
+        Char* out = Data() + size_;
+        std::memcpy(out, frame.data(), kPadding * sizeof(Char));
+        out += frame.size();
+        *out++ = ' ';
+        if (!viseme.empty()) // a missing viseme has no buffer at all
+            std::memcpy(out, viseme.data(), kPadding * sizeof(Char));
+        out += viseme.size();
+        out[0] = '\r';
+        out[1] = '\n';
+        size_ = out + 2 - Data();
+        ++count_;
+    }
+    // A record line whose frame text is frame in plain decimal; the viseme as for
+    // AddPaddedRecord. The usual frame, below 10^8, has its digits made side by side in one
+    // word; a loop per digit pair cost twice as much.
+    void AddNumberRecord(qint32 frame, Units<Char> viseme)
+    {
+        constexpr qsizetype kMost = 2 * kPadding + 3;
+        if (text_.size() - size_ < kMost || qsizetype(viseme.size()) > kPadding || frame < 0 ||
+            frame >= 100'000'000 || !kWholeWordDigits) {
+            AddNumberRecordSlowly(frame, viseme);
+            return;
+        }
+        Char* out = Data() + size_;
+        const quint64 digits = EightDigits(quint32(frame));
+        const int leadingZeros = digits == 0 ? 7 : std::countr_zero(digits) / 8;
+        StoreDigits((digits >> (8 * leadingZeros)) + 0x3030303030303030, out);
+        out += 8 - leadingZeros;
+        *out++ = ' ';
+        if (!viseme.empty()) // a missing viseme has no buffer at all
+            std::memcpy(out, viseme.data(), kPadding * sizeof(Char));
+        out += viseme.size();
+        out[0] = '\r';
+        out[1] = '\n';
+        size_ = out + 2 - Data();
+        ++count_;
+    }
     // Adds the lines of other after these.
     void Append(const BasicOutputLineList& other);
     void Reserve(qsizetype characters);
@@ -74,6 +129,34 @@ private:
             *out++ = *in++;
         return out;
     }
+    // The 8 decimal digits of n < 10^8 as numbers 0 to 9, the first in the lowest byte.
+    static constexpr quint64 EightDigits(quint32 n) noexcept
+    {
+        const quint64 halves = n / 10000 | quint64(n % 10000) << 32;
+        const quint64 hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F; // each / 100
+        const quint64 pairs = ((halves - hundreds * 100) << 16) + hundreds;
+        const quint64 tens = ((pairs * 103) >> 10) & 0x000F000F000F000F; // each / 10
+        return ((pairs - tens * 10) << 8) + tens;
+    }
+#if defined(__SSE2__) || defined(_M_X64)
+    static constexpr bool kWholeWordDigits = true;
+#else
+    static constexpr bool kWholeWordDigits = sizeof(Char) == 1;
+#endif
+    // Stores the 8 characters of bytes (the first in the lowest byte) at out.
+    static void StoreDigits(quint64 bytes, Char* out) noexcept
+    {
+        if constexpr (sizeof(Char) == 1) {
+            std::memcpy(out, &bytes, sizeof bytes);
+        } else {
+#if defined(__SSE2__) || defined(_M_X64)
+            const __m128i units =
+                _mm_unpacklo_epi8(_mm_cvtsi64_si128(qint64(bytes)), _mm_setzero_si128());
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+#endif
+        }
+    }
+    void AddNumberRecordSlowly(qint32 frame, Units<Char> viseme);
     void AddRecordGrowing(View frameText, View visemeText);
     // Room for count more characters at the end of the text; returns where they go.
     Char* Grow(qsizetype count);
