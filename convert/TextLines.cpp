@@ -117,6 +117,7 @@ Stop BreakIntoLines(const Char* data, qsizetype size, std::vector<qsizetype>& st
                       // a cache line that both threads write at every line.
                       std::vector<qsizetype> own;
                       own.reserve(size_t(starts.capacity() / 2 + 2));
+                      platform::PreferLargePages(own.data(), own.capacity() * sizeof(qsizetype));
                       second = AddLineStarts(data, middle, size, size, own);
                       secondStarts = std::move(own);
                   });

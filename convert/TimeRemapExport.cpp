@@ -92,30 +92,6 @@ qint32 ConvertFrame(Units<Char> field, qint64 startOffset, QChar decimalSeparato
     return qint32(frame);
 }
 
-// Adds the record lines of source's rows [first, last) to output.
-template <class Char>
-void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype last,
-                 qint64 startOffset, const BasicTextLines<Char>& mapping,
-                 const ConversionOptions& options, BasicOutputLineList<Char>& output)
-{
-    VisemeCache<Char> visemes(mapping);
-    for (qsizetype i = first; i < last; ++i) {
-        // Split's fields, but no list: only a row of exactly two is used.
-        const Units<Char> line = source.Line(i);
-        const auto fields =
-            FirstTwoFields(line, qsizetype(line.size()) + BasicTextLines<Char>::kReadAhead);
-        if (fields.count != 2)
-            continue;
-        // The frame field lies in a line of the source, the viseme in a line of the mapping.
-        const Units<Char> viseme = visemes.Find(fields.second);
-        if (options.convertFrameNoToInt)
-            output.AddNumberRecord(
-                ConvertFrame(fields.first, startOffset, options.decimalSeparator, i), viseme);
-        else
-            output.AddPaddedRecord(fields.first, viseme);
-    }
-}
-
 } // namespace
 
 qint64 ReadStartOffset(const QString& startFrameText)
@@ -147,17 +123,50 @@ Units<Char> LookupViseme(Units<Char> value, const BasicTextLines<Char>& mapping)
     return {};
 }
 
+template <class Char> BasicOutputLineList<Char> StartOutput(qsizetype room)
+{
+    BasicOutputLineList<Char> output;
+    output.Reserve(room + qsizetype(kHeader<Char>().size()) + 2);
+    output.Add(ViewOf(kHeader<Char>()));
+    return output;
+}
+
+template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source)
+{
+    const qsizetype marker = FindMarkerLine(source);
+    return marker < 0 ? 1 : marker + 2;
+}
+
+template <class Char>
+void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype last,
+                 qint64 startOffset, const BasicTextLines<Char>& mapping,
+                 const ConversionOptions& options, BasicOutputLineList<Char>& output)
+{
+    VisemeCache<Char> visemes(mapping);
+    for (qsizetype i = first; i < last; ++i) {
+        // Split's fields, but no list: only a row of exactly two is used.
+        const Units<Char> line = source.Line(i);
+        const auto fields =
+            FirstTwoFields(line, qsizetype(line.size()) + BasicTextLines<Char>::kReadAhead);
+        if (fields.count != 2)
+            continue;
+        // The frame field lies in a line of the source, the viseme in a line of the mapping.
+        const Units<Char> viseme = visemes.Find(fields.second);
+        if (options.convertFrameNoToInt)
+            output.AddNumberRecord(
+                ConvertFrame(fields.first, startOffset, options.decimalSeparator, i), viseme);
+        else
+            output.AddPaddedRecord(fields.first, viseme);
+    }
+}
+
 template <class Char>
 BasicOutputLineList<Char> ConvertTimeRemap(const BasicTextLines<Char>& source, qint64 startOffset,
                                            const BasicTextLines<Char>& mapping,
                                            const ConversionOptions& options)
 {
-    BasicOutputLineList<Char> output;
-    output.Reserve(source.TextSize() + qsizetype(kHeader<Char>().size()) + 2);
-    output.Add(ViewOf(kHeader<Char>()));
-
-    const qsizetype marker = FindMarkerLine(source);
-    const qsizetype firstRow = marker < 0 ? 1 : marker + 2;
+    BasicOutputLineList<Char> output = StartOutput<Char>(source.TextSize());
+    const qsizetype firstRow = FirstRowLine(source);
     const qsizetype rows = source.Count() - firstRow;
     if (rows < kSideBySideRows) {
         ConvertRows(source, firstRow, source.Count(), startOffset, mapping, options, output);
@@ -182,6 +191,14 @@ template qsizetype FindMarkerLine(const TextLines&);
 template qsizetype FindMarkerLine(const AsciiLines&);
 template Units<char16_t> LookupViseme(Units<char16_t>, const TextLines&);
 template Units<char> LookupViseme(Units<char>, const AsciiLines&);
+template OutputLineList StartOutput(qsizetype);
+template ByteOutputLineList StartOutput(qsizetype);
+template qsizetype FirstRowLine(const TextLines&);
+template qsizetype FirstRowLine(const AsciiLines&);
+template void ConvertRows(const TextLines&, qsizetype, qsizetype, qint64, const TextLines&,
+                          const ConversionOptions&, OutputLineList&);
+template void ConvertRows(const AsciiLines&, qsizetype, qsizetype, qint64, const AsciiLines&,
+                          const ConversionOptions&, ByteOutputLineList&);
 template OutputLineList ConvertTimeRemap(const TextLines&, qint64, const TextLines&,
                                          const ConversionOptions&);
 template ByteOutputLineList ConvertTimeRemap(const AsciiLines&, qint64, const AsciiLines&,

@@ -39,6 +39,19 @@ inline QStringView LookupViseme(QStringView value, const TextLines& mapping)
     return ViewOf(LookupViseme(UnitsOf(value), mapping));
 }
 
+// An output list holding the header line "MohoSwitch1", with room for characters more.
+template <class Char> BasicOutputLineList<Char> StartOutput(qsizetype room);
+
+// Index of the first row: the second line after the marker line, line 1 without one.
+template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source);
+
+// Adds to output one record line per row of two fields among source's lines [first, last);
+// as ConvertTimeRemap, which see. Throws ConversionError at the first unreadable frame field.
+template <class Char>
+void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype last,
+                 qint64 startOffset, const BasicTextLines<Char>& mapping,
+                 const ConversionOptions& options, BasicOutputLineList<Char>& output);
+
 // Builds the output line list: "MohoSwitch1", then one record line per row of two
 // fields from the second line after the marker (or line 1) through the last line.
 // With convertFrameNoToInt a frame is the rounded frame field plus startOffset and must

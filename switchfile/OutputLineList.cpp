@@ -144,6 +144,13 @@ template <class Char> QStringList BasicOutputLineList<Char>::Lines() const
 
 template <class Char> void BasicOutputLineList<Char>::SaveToFile(const QString& fileName) const
 {
+    SaveToFile(fileName, std::span(this, 1));
+}
+
+template <class Char>
+void BasicOutputLineList<Char>::SaveToFile(const QString& fileName,
+                                           std::span<const BasicOutputLineList> lists)
+{
     // The file is replaced before anything else happens, so a failure later leaves it empty
     // or partly written rather than holding the old content.
     std::optional<platform::OutputFile> file;
@@ -154,20 +161,23 @@ template <class Char> void BasicOutputLineList<Char>::SaveToFile(const QString& 
     }
     try {
         const unsigned codePage = platform::SystemCodePage();
-        std::string encoded;
-        std::string_view bytes;
-        if constexpr (kUtf16) {
-            encoded = platform::Encode(UnitsOf(Text()), codePage);
-            bytes = encoded;
-        } else if (const std::string_view text = Text(); IsAscii(text)) {
-            bytes = text; // every system code page leaves ASCII as it is
-        } else {          // bytes are Latin-1 characters
-            encoded = platform::Encode(UnitsOf(ToString(text)), codePage);
-            bytes = encoded;
-        }
         if (const std::string_view preamble = platform::Preamble(codePage); !preamble.empty())
             file->Write(preamble);
-        file->Write(bytes);
+        // Every list ends with a line break, so each is encoded as it would be in the whole.
+        for (const BasicOutputLineList& list : lists) {
+            std::string encoded;
+            std::string_view bytes;
+            if constexpr (kUtf16) {
+                encoded = platform::Encode(UnitsOf(list.Text()), codePage);
+                bytes = encoded;
+            } else if (const std::string_view text = list.Text(); IsAscii(text)) {
+                bytes = text; // every system code page leaves ASCII as it is
+            } else {          // bytes are Latin-1 characters
+                encoded = platform::Encode(UnitsOf(ToString(text)), codePage);
+                bytes = encoded;
+            }
+            file->Write(bytes);
+        }
         file->Close();
     } catch (const platform::WriteError&) {
         throw std::runtime_error("Stream write error");

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cstring>
+#include <span>
 #include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -113,6 +114,9 @@ public:
     // Replaces the file with the lines in the system's encoding.
     // Throws std::runtime_error: "Cannot create file "<path>". <cause>" or "Stream write error".
     void SaveToFile(const QString& fileName) const;
+    // Replaces the file with the lines of the lists one after the other, as SaveToFile of one
+    // list holding them all would, without joining them first.
+    static void SaveToFile(const QString& fileName, std::span<const BasicOutputLineList> lists);
 
 private:
     using Storage = std::conditional_t<kUtf16, QString, QByteArray>;

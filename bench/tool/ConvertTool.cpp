@@ -1,5 +1,7 @@
 #include "ConvertTool.h"
 
+#include "StreamedExport.h"
+
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/ErrorBoxText.h"
 #include "convert/FormatSettings.h"
@@ -62,14 +64,25 @@ std::optional<ToolOptions> ParseArguments(const QStringList& arguments)
     return options;
 }
 
-// A file's bytes without an editor's UTF-8 signature, which is no part of the text.
+// The size of an editor's UTF-8 signature at the start of the file, which is no part of the text.
+qint64 SignatureSize(QFile& file)
+{
+    return file.peek(3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+qint64 SignatureSize(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? SignatureSize(file) : 0;
+}
+
+// A file's bytes without the signature.
 QByteArray ReadText(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw std::runtime_error("Cannot open file");
-    if (file.peek(3) == "\xEF\xBB\xBF")
-        file.skip(3);
+    file.skip(SignatureSize(file));
     // Read, not mapped: a file that shrinks while it is read would end a mapping's reader
     // with a bus error. What the file's size promises is read in one piece; the room for
     // reading ahead that text lines add is there from the start.
@@ -97,20 +110,12 @@ TextLines Decoded(const QByteArray& bytes)
     return TextLines::FromText(std::move(text));
 }
 
-template <class Char>
-void ConvertAndSave(const BasicTextLines<Char>& source, const BasicTextLines<Char>& mapping,
-                    qint64 startOffset, const ToolOptions& options)
-{
-    ConvertTimeRemap(source, startOffset, mapping,
-                     ConversionOptions{!options.keepFrames, options.decimalSeparator})
-        .SaveToFile(options.output);
-}
-
 // The window's export on the files' texts. Texts that are all ASCII are converted as bytes:
-// the same rules and the same file, without decoding and encoding.
+// the same rules and the same file, without decoding and encoding; a source file that is
+// all ASCII is read piece by piece.
 void Export(const ToolOptions& options, qint64 startOffset)
 {
-    QByteArray source = ReadText(options.source);
+    const ConversionOptions conversion{!options.keepFrames, options.decimalSeparator};
     const std::optional<QByteArray> mapping =
         options.mapping ? std::optional(ReadText(*options.mapping)) : std::nullopt;
     QByteArray mappingBytes = mapping.value_or(QByteArray());
@@ -118,14 +123,25 @@ void Export(const ToolOptions& options, qint64 startOffset)
         mapping ? AsciiLines::FromAscii(mappingBytes)
                 : AsciiLines::FromAsciiLines(DefaultVisemesMapping());
     if (asciiMapping) {
-        if (const std::optional<AsciiLines> asciiSource = AsciiLines::FromAscii(source)) {
-            ConvertAndSave(*asciiSource, *asciiMapping, startOffset, options);
+        if (const auto parts = ConvertAsciiFile(options.source, SignatureSize(options.source),
+                                                startOffset, *asciiMapping, conversion)) {
+            ByteOutputLineList::SaveToFile(options.output, *parts);
             return;
         }
     }
-    ConvertAndSave(Decoded(source),
-                   mapping ? Decoded(*mapping) : TextLines::FromLines(DefaultVisemesMapping()),
-                   startOffset, options);
+    // The whole text at once: the marker line lies further down, or the texts are not ASCII.
+    QByteArray source = ReadText(options.source);
+    if (asciiMapping) {
+        if (const std::optional<AsciiLines> asciiSource = AsciiLines::FromAscii(source)) {
+            ConvertTimeRemap(*asciiSource, startOffset, *asciiMapping, conversion)
+                .SaveToFile(options.output);
+            return;
+        }
+    }
+    const TextLines unicodeMapping =
+        mapping ? Decoded(*mapping) : TextLines::FromLines(DefaultVisemesMapping());
+    ConvertTimeRemap(Decoded(source), startOffset, unicodeMapping, conversion)
+        .SaveToFile(options.output);
 }
 
 void Print(std::FILE* errors, const QString& message)
