@@ -2,7 +2,8 @@
 // the start frame, the mapping text and the source text. The outcome (output lines, the
 // unreadable-frame failure, or the start frame rejection) must be that of a plain model
 // written from the rules; every output line must have the record form; the written bytes
-// must be the UTF-8 of the lines.
+// must be the UTF-8 of the lines. Texts that are all ASCII give, as bytes, the same lines and
+// the same outcome, and the bytes that the writer takes as they are.
 #include "FuzzText.h"
 
 #include "convert/TextLines.h"
@@ -12,6 +13,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -126,6 +128,36 @@ TextLines Lines(const QString& text)
 {
     return TextLines::FromText(text);
 }
+
+bool IsAscii(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// The text's UTF-8 as bytes when it is all ASCII; checks that other bytes are refused and
+// left with the caller (NULs may be gone from them).
+std::optional<AsciiLines> BytesOf(const QString& text, const TextLines& lines, const auto& shown)
+{
+    const QByteArray given = text.toUtf8();
+    QByteArray bytes = given;
+    std::optional<AsciiLines> ascii = AsciiLines::FromAscii(bytes);
+    FUZZ_CHECK(ascii.has_value() == IsAscii(given), shown());
+    if (!ascii) {
+        FUZZ_CHECK(bytes == given || bytes == QByteArray(given).replace('\0', QByteArray()),
+                   shown());
+        return std::nullopt;
+    }
+    if (!IsAscii(text))
+        return std::nullopt; // a lone surrogate, which UTF-8 writes as a question mark
+    FUZZ_CHECK(ascii->Count() == lines.Count(), shown());
+    for (qsizetype i = 0; i < lines.Count(); ++i)
+        FUZZ_CHECK(ToString(ascii->Line(i)) == lines[i], shown());
+    return ascii;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -164,6 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(source.Count() == modelSource.size(), shown());
     for (qsizetype i = 0; i < source.Count(); ++i)
         FUZZ_CHECK(source[i] == modelSource[i], shown());
+    const std::optional<AsciiLines> asciiSource = BytesOf(sourceText, source, shown);
+    const std::optional<AsciiLines> asciiMapping = BytesOf(mappingText, mapping, shown);
 
     qint64 offset = 0;
     try {
@@ -176,6 +210,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::optional<QStringList> expected =
         Model(modelSource, offset, ModelLines(mappingText), toInt, separator);
+    const bool asBytes = asciiSource && asciiMapping;
+    std::optional<ByteOutputLineList> byteOutput;
+    if (asBytes) {
+        try {
+            byteOutput = ConvertTimeRemap(*asciiSource, offset, *asciiMapping,
+                                          ConversionOptions{toInt, separator});
+        } catch (const ConversionError&) {
+            FUZZ_CHECK(!expected, shown());
+        }
+    }
     std::optional<OutputLineList> output;
     try {
         output = ConvertTimeRemap(source, offset, mapping, ConversionOptions{toInt, separator});
@@ -183,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(!expected, shown()); // "Error Source!"
         return 0;
     }
+    FUZZ_CHECK(!asBytes || byteOutput, shown());
     FUZZ_CHECK(expected, shown());
     const QStringList lines = output->Lines();
     FUZZ_CHECK(lines == *expected, shown());
@@ -195,5 +240,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())) ==
                    WithoutLoneSurrogates(text),
                shown());
+    if (byteOutput) {
+        FUZZ_CHECK(byteOutput->Count() == output->Count(), shown());
+        FUZZ_CHECK(byteOutput->Text() == std::string_view(bytes), shown());
+    }
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 // A text from a UTF-16 literal.
 QString U(QStringView text)
@@ -15,6 +18,60 @@ QStringList LinesOf(const TextLines& lines)
         result << lines[i].toString();
     return result;
 }
+QStringList LinesOf(const AsciiLines& lines)
+{
+    QStringList result;
+    for (qsizetype i = 0; i < lines.Count(); ++i)
+        result << ToString(lines.Line(i));
+    return result;
+}
+
+bool IsAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The breaking rules read plainly, one character at a time.
+QStringList ReferenceLines(QString text)
+{
+    text.remove(QChar(u'\0'));
+    if (text.isEmpty())
+        return {};
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n' || c == QChar(u'\u2029')) {
+            lines << text.mid(start, i - start);
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    return lines << text.mid(start);
+}
+
+// pattern repeated and cut to length characters.
+QString Repeat(QStringView pattern, qsizetype length)
+{
+    QString text;
+    text.reserve(length);
+    while (text.size() < length)
+        text += pattern.first(std::min(pattern.size(), length - text.size()));
+    return text;
+}
+
+// Long texts are broken in two halves on two threads; half the size of the texts below,
+// past the size from which that happens.
+constexpr qsizetype kHalf = (qsizetype(1) << 19) + 50;
+
+// A text of 2 * kHalf characters: before repeated, then piece starting shift characters after
+// the middle, then after repeated.
+QString AroundTheMiddle(QStringView before, QStringView piece, qsizetype shift, QStringView after)
+{
+    return Repeat(before, kHalf + shift) + piece.toString() +
+           Repeat(after, kHalf - shift - piece.size());
+}
 } // namespace
 
 class TextLinesTest : public QObject
@@ -27,6 +84,14 @@ private slots:
     void longTextAllBreaks();
     void fromLinesKeepsEmptyLines();
     void linesOutliveTheMove();
+    void fromAscii_data();
+    void fromAscii();
+    void fromAsciiRefusesBeyondAscii_data();
+    void fromAsciiRefusesBeyondAscii();
+    void fromLinesAsGiven_data();
+    void fromLinesAsGiven();
+    void longTextInHalves_data();
+    void longTextInHalves();
 };
 
 void TextLinesTest::fromText_data()
@@ -86,6 +151,24 @@ void TextLinesTest::longTextAllBreaks()
     const QString straddling = QString(63, u'x') + "\r\n" + QString(70, u'y') + "\r\n\r\nz";
     QCOMPARE(LinesOf(TextLines::FromText(straddling)),
              (QStringList{QString(63, u'x'), QString(70, u'y'), "", "z"}));
+
+    // The same as bytes, without the break that ASCII lacks.
+    QStringList asciiLines;
+    QByteArray bytes;
+    for (int length = 0; length <= 150; ++length) {
+        for (const char* lineBreak : {"\r\n", "\n", "\r"}) {
+            asciiLines << QString(length, QChar(u'a' + length % 26));
+            bytes += asciiLines.back().toLatin1() + lineBreak;
+        }
+    }
+    asciiLines << "";
+    std::optional<AsciiLines> ascii = AsciiLines::FromAscii(bytes);
+    QVERIFY(ascii);
+    QCOMPARE(LinesOf(*ascii), asciiLines);
+    QByteArray straddlingBytes = straddling.toLatin1();
+    ascii = AsciiLines::FromAscii(straddlingBytes);
+    QVERIFY(ascii);
+    QCOMPARE(LinesOf(*ascii), LinesOf(TextLines::FromText(straddling)));
 }
 
 void TextLinesTest::fromLinesKeepsEmptyLines()
@@ -101,6 +184,132 @@ void TextLinesTest::linesOutliveTheMove()
     TextLines target;
     target = std::move(moved);
     QCOMPARE(LinesOf(target), (QStringList{"first", "second"}));
+}
+
+void TextLinesTest::fromAscii_data()
+{
+    fromText_data();
+}
+
+void TextLinesTest::fromAscii()
+{
+    // The rows of fromText as UTF-8: the ASCII ones give the same lines as bytes, the others
+    // are refused and left with the caller as they were.
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    const QByteArray given = text.toUtf8();
+    QByteArray bytes = given;
+    const std::optional<AsciiLines> ascii = AsciiLines::FromAscii(bytes);
+    if (IsAscii(text)) {
+        QVERIFY(ascii);
+        QCOMPARE(LinesOf(*ascii), lines);
+    } else {
+        QVERIFY(!ascii);
+        QCOMPARE(bytes, given);
+    }
+}
+
+void TextLinesTest::fromAsciiRefusesBeyondAscii_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray rows = "Time Remap\r\n\t1\t2\t\r\n";
+    const QByteArray longText = rows.repeated((1 << 20) / rows.size() + 10);
+    const auto at = [](QByteArray text, qsizetype i, char byte) { return text.insert(i, byte); };
+
+    QTest::newRow("UTF-8 e acute") << QByteArray("caf\xC3\xA9\n1 2");
+    QTest::newRow("lone 0x80") << QByteArray("\x80");
+    QTest::newRow("0xFF last") << QByteArray("1 2\r\n\xFF");
+    QTest::newRow("at 70 of a long text") << at(QByteArray(140, 'a'), 70, '\xE9');
+    QTest::newRow("last of the first block") << at(QByteArray(140, '\n'), 63, '\x80');
+    QTest::newRow("first of the second block") << at(QByteArray(140, '\r'), 64, '\x80');
+    QTest::newRow("in the rest after the blocks") << at(QByteArray(130, 'b'), 129, '\x80');
+    QTest::newRow("after a NUL") << QByteArray("a\0b\r\n\xC3\xA9", 7);
+    QTest::newRow("after a NUL in a long text") << at(longText, 7, '\0').append("\xC3\xA9");
+    QTest::newRow("first half of a long text only") << at(longText, longText.size() / 4, '\xE9');
+    QTest::newRow("second half of a long text only")
+        << at(longText, longText.size() * 3 / 4, '\xE9');
+    QTest::newRow("last byte of a long text") << longText + '\x80';
+}
+
+void TextLinesTest::fromAsciiRefusesBeyondAscii()
+{
+    QFETCH(QByteArray, bytes);
+    QByteArray given = bytes;
+    QVERIFY(!AsciiLines::FromAscii(bytes));
+    // The caller still has the text to decode; only NULs may be gone from it.
+    if (bytes != given)
+        QCOMPARE(bytes, given.replace('\0', QByteArray()));
+}
+
+void TextLinesTest::fromLinesAsGiven_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("none") << QStringList{};
+    QTest::newRow("empty lines kept") << QStringList{"", "a", "", ""};
+    QTest::newRow("lone CR stays inside its line") << QStringList{"a\rb", "c"};
+    QTest::newRow("CR LF inside a line") << QStringList{"a\r\nb"};
+    QTest::newRow("line ending in CR, next starting with LF") << QStringList{"a\r", "\nb"};
+    QTest::newRow("line ending in CR LF") << QStringList{"x\r\n", "y\r\n"};
+    QTest::newRow("NUL kept") << QStringList{QStringView(u"a\0b", 3).toString(), "c"};
+    QTest::newRow("long lines") << QStringList{QString(100, u'x'), QString(3, u'y'),
+                                               QString(70, u'z')};
+    QTest::newRow("e acute") << QStringList{"a", U(u"\u00E9=E")};
+    QTest::newRow("U+0080") << QStringList{U(u"\u0080")};
+    QTest::newRow("block separator inside a line") << QStringList{U(u"a\u2029b")};
+}
+
+void TextLinesTest::fromLinesAsGiven()
+{
+    // No breaking at all: the mapping memo's lines as the memo holds them.
+    QFETCH(QStringList, lines);
+    QCOMPARE(LinesOf(TextLines::FromLines(lines)), lines);
+    const std::optional<AsciiLines> ascii = AsciiLines::FromAsciiLines(lines);
+    const bool allAscii =
+        std::all_of(lines.begin(), lines.end(), [](const QString& line) { return IsAscii(line); });
+    QCOMPARE(bool(ascii), allAscii);
+    if (ascii)
+        QCOMPARE(LinesOf(*ascii), lines);
+}
+
+void TextLinesTest::longTextInHalves_data()
+{
+    QTest::addColumn<QString>("text");
+    const QString rows = QStringLiteral("12\t3\r\n\r\n4 5\r6\n\n\t7\t8\t\r\n");
+    const QString nul(QChar(u'\0'));
+    QTest::newRow("CR LF across the middle") << AroundTheMiddle(rows, u"\r\n", -1, rows);
+    QTest::newRow("LF at the middle") << AroundTheMiddle(rows, u"\n", 0, rows);
+    QTest::newRow("lone CRs and empty lines about the middle")
+        << AroundTheMiddle(rows, u"a\r\rb\r\n\n\n\r\n\r\r\nc", -5, rows);
+    QTest::newRow("NUL before the LF after the middle")
+        << AroundTheMiddle(rows, "a" + nul + "\nb", -1, rows);
+    QTest::newRow("NUL between CR and LF at the middle")
+        << AroundTheMiddle(rows, "\r" + nul + "\n", -1, rows);
+    QTest::newRow("NULs far from the middle")
+        << nul + AroundTheMiddle(rows, u"\r\n", 3, rows) + nul;
+    QTest::newRow("first LF far after the middle")
+        << AroundTheMiddle(rows, Repeat(u"y\r", 40000) + "\n", 0, rows);
+    QTest::newRow("no LF after the middle") << AroundTheMiddle(rows, u"\r", 0, u"z\r\r");
+    QTest::newRow("only LF after the middle ends the text")
+        << AroundTheMiddle(rows, u"\n", kHalf - 1, u"");
+    QTest::newRow("the middle LF ends a CR LF of the first half")
+        << AroundTheMiddle(u"\r\n", u"", 0, u"\r\n");
+    QTest::newRow("empty lines only") << Repeat(u"\n", 2 * kHalf);
+    QTest::newRow("long lines") << AroundTheMiddle(QString(3000, u'w') + "\r\n", u"\n", 0, rows);
+    QTest::newRow("block separators about the middle")
+        << AroundTheMiddle(rows, U(u"\u2029\u2029\r\u2029\n\u2029"), -3, U(u"1\u20292\r\n"));
+}
+
+void TextLinesTest::longTextInHalves()
+{
+    QFETCH(QString, text);
+    const QStringList expected = ReferenceLines(text);
+    QCOMPARE(LinesOf(TextLines::FromText(text)), expected);
+    if (IsAscii(text)) {
+        QByteArray bytes = text.toLatin1();
+        const std::optional<AsciiLines> ascii = AsciiLines::FromAscii(bytes);
+        QVERIFY(ascii);
+        QCOMPARE(LinesOf(*ascii), expected);
+    }
 }
 
 QTEST_APPLESS_MAIN(TextLinesTest)

@@ -3,7 +3,11 @@
 #include "convert/TimeRemapExport.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 // A text from a UTF-16 literal.
@@ -14,19 +18,152 @@ QString U(QStringView text)
 const QStringList kDefaultMapping = DefaultVisemesMapping();
 const QString kFailed = QStringLiteral("<conversion failed>");
 
+bool IsAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+bool IsAscii(const QStringList& lines)
+{
+    return std::all_of(lines.begin(), lines.end(),
+                       [](const QString& line) { return IsAscii(line); });
+}
+
+// The text as bytes, broken into lines; it must be ASCII.
+AsciiLines AsciiLinesOf(const QString& text)
+{
+    QByteArray bytes = text.toLatin1();
+    std::optional<AsciiLines> lines = AsciiLines::FromAscii(bytes);
+    if (!lines)
+        qFatal("not ASCII");
+    return std::move(*lines);
+}
+
+// The output lines, or kFailed alone when the conversion failed.
+template <class Char>
+QStringList ConvertLines(const BasicTextLines<Char>& source, qint64 startOffset,
+                         const BasicTextLines<Char>& mapping, const ConversionOptions& options)
+{
+    try {
+        return ConvertTimeRemap(source, startOffset, mapping, options).Lines();
+    } catch (const ConversionError&) {
+        return {kFailed};
+    }
+}
+
+// The output lines as UTF-16 and, for texts that are all ASCII, as bytes; the two must agree.
+QStringList ConvertBothWays(const QString& source, qint64 startOffset, const QStringList& mapping,
+                            const ConversionOptions& options)
+{
+    QStringList lines = ConvertLines(TextLines::FromText(source), startOffset,
+                                     TextLines::FromLines(mapping), options);
+    if (IsAscii(source) && IsAscii(mapping)) {
+        const QStringList bytes = ConvertLines(AsciiLinesOf(source), startOffset,
+                                               *AsciiLines::FromAsciiLines(mapping), options);
+        if (bytes != lines)
+            lines << QStringLiteral("<but as bytes:>") << bytes;
+    }
+    return lines;
+}
+
 // The output lines, or kFailed alone when the conversion failed.
 QStringList Convert(const QString& source, const QString& startFrame = QStringLiteral("1"),
                     bool toInteger = true, QChar separator = u'.',
                     const QStringList& mapping = kDefaultMapping)
 {
-    const ConversionOptions options{toInteger, separator};
-    try {
-        return ConvertTimeRemap(TextLines::FromText(source), ReadStartOffset(startFrame),
-                                TextLines::FromLines(mapping), options)
-            .Lines();
-    } catch (const ConversionError&) {
-        return {kFailed};
+    return ConvertBothWays(source, ReadStartOffset(startFrame), mapping,
+                           ConversionOptions{toInteger, separator});
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// From this many rows on, a conversion runs in two halves side by side.
+constexpr int kRowsInHalves = 1 << 16;
+
+QString DefaultViseme(int value)
+{
+    return kDefaultMapping[value].section(u'=', 1);
+}
+
+// Keyframe rows of every form a frame field takes (fractions, halves, signs, exponents, long
+// digit runs), values found and missing in the mapping, long values, and lines that are no
+// rows. Frame fields use separator; with bad >= 0, row bad has an unreadable frame field.
+QString GeneratedBlock(int rows, QChar separator, int bad = -1)
+{
+    QString text = QStringLiteral("Keyframe Data\r\n\r\nTime Remap\r\n\tFrame\tseconds\t\r\n");
+    const QString sep(separator);
+    const QStringList values{"0",       "3", "14",  "15",        "3.0",         "a",
+                             "A",       "B", "lo",  "longvalue", "LONGVALUE-1", "longvalue-2",
+                             "12",      "1", "10",  "=",         "x=y",         "abcdefg",
+                             "ABCDEFG", "7", "100", "2",         "11"};
+    for (int i = 0; i < rows; ++i) {
+        const QString n = QString::number(i);
+        QString frame;
+        switch (i % 13) {
+        case 0:
+            frame = n;
+            break;
+        case 1:
+            frame = n + sep + "5";
+            break;
+        case 2:
+            frame = "-" + n + sep + "5";
+            break;
+        case 3:
+            frame = "+" + n + sep + "25";
+            break;
+        case 4:
+            frame = n + "e0";
+            break;
+        case 5:
+            frame = n + sep + "5E-1";
+            break;
+        case 6:
+            frame = "0000" + n;
+            break;
+        case 7:
+            frame = sep + QString::number(i % 10);
+            break;
+        case 8:
+            frame = n + "000000000000000000e-18";
+            break;
+        case 9:
+            frame = n + sep + "4999999";
+            break;
+        case 10:
+            frame = "1e" + QString::number(i % 4);
+            break;
+        case 11:
+            frame = n + "E+0";
+            break;
+        case 12:
+            frame = "-" + n + sep + "50000000000000000001";
+            break;
+        }
+        if (i == bad)
+            frame = "bad" + n;
+        const QString value = values[i % values.size()];
+        switch (i % 7) {
+        case 0:
+            text += "\t" + frame + "\t" + value + "\t\r\n";
+            break;
+        case 1:
+            text += frame + " " + value + "\n";
+            break;
+        case 2:
+            text += "  " + frame + " \t " + value + "\r";
+            break;
+        default:
+            text += "\t" + frame + "\t" + value + "\t\r\n";
+            break;
+        }
+        if (i % 97 == 0)
+            text += (i % 2 == 0) ? "\r\n\t \t\r\n" : "1 2 3\r\n" + n + "\r\n";
     }
+    return text + "End of Keyframe Data\r\n";
 }
 
 QStringList WithHeader(QStringList records)
@@ -56,6 +193,13 @@ private slots:
     void allOrNothing();
     void repeatedValuesKeepTheirOwnViseme();
     void sampleBlock();
+    void sampleBlockAsBytes();
+    void generatedBlocksBothWays_data();
+    void generatedBlocksBothWays();
+    void largeBlockInHalves_data();
+    void largeBlockInHalves();
+    void largeBlockFirstErrorWins_data();
+    void largeBlockFirstErrorWins();
 };
 
 void TimeRemapExportTest::markerLine_data()
@@ -78,6 +222,7 @@ void TimeRemapExportTest::markerLine()
     QFETCH(QStringList, lines);
     QFETCH(qsizetype, index);
     QCOMPARE(FindMarkerLine(TextLines::FromLines(lines)), index);
+    QCOMPARE(FindMarkerLine(*AsciiLines::FromAsciiLines(lines)), index);
 }
 
 void TimeRemapExportTest::lookup_data()
@@ -111,6 +256,11 @@ void TimeRemapExportTest::lookup()
     QFETCH(QStringList, mapping);
     QFETCH(QString, viseme);
     QCOMPARE(LookupViseme(value, TextLines::FromLines(mapping)).toString(), viseme);
+    if (IsAscii(value) && IsAscii(mapping)) {
+        const QByteArray bytes = value.toLatin1();
+        const Units<char> units(bytes.constData(), size_t(bytes.size()));
+        QCOMPARE(ToString(LookupViseme(units, *AsciiLines::FromAsciiLines(mapping))), viseme);
+    }
 }
 
 void TimeRemapExportTest::examinedLines_data()
@@ -310,6 +460,170 @@ void TimeRemapExportTest::sampleBlock()
     QCOMPARE(output.Count(), 21);
     QCOMPARE(output.Lines(), expected);
     QCOMPARE(output.Text(), expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+void TimeRemapExportTest::sampleBlockAsBytes()
+{
+    QFile sample(QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QByteArray bytes = sample.readAll();
+    const std::optional<AsciiLines> source = AsciiLines::FromAscii(bytes);
+    QVERIFY(source);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("take.dat"));
+
+    const ByteOutputLineList output =
+        ConvertTimeRemap(*source, ReadStartOffset(QStringLiteral("1")),
+                         *AsciiLines::FromAsciiLines(kDefaultMapping), ConversionOptions{});
+    output.SaveToFile(path);
+
+    QCOMPARE(output.Count(), 21);
+    QCOMPARE(ReadAll(path),
+             ReadAll(QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.expected.dat")));
+}
+
+void TimeRemapExportTest::generatedBlocksBothWays_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QChar>("textSeparator"); // in the frame fields
+    QTest::addColumn<QChar>("separator");     // the one the conversion reads
+    QTest::addColumn<bool>("toInteger");
+    QTest::addColumn<QString>("startFrame");
+    QTest::addColumn<QStringList>("mapping");
+    QTest::addColumn<int>("bad");
+    QTest::addColumn<bool>("fails");
+
+    const QStringList own =
+        QStringList{"a=lower",       "A=upper", "LONGVALUE=long", "longvalue-1=L1", "lo=short",
+                    "ABCDEFG=seven", "x=y=z",   "==eq",           "3.0=three"} +
+        kDefaultMapping;
+    const QChar point = u'.', comma = u',', arabic = u'\u066B';
+    QTest::newRow("point") << 2000 << point << point << true << "1" << kDefaultMapping << -1
+                           << false;
+    QTest::newRow("comma, start 10, own mapping")
+        << 2000 << comma << comma << true << "10" << own << -1 << false;
+    QTest::newRow("start 0 and below zero")
+        << 2000 << point << point << true << "-5" << own << -1 << false;
+    QTest::newRow("frames kept") << 2000 << point << point << false << "10" << own << -1 << false;
+    QTest::newRow("frames kept, fields of another separator")
+        << 2000 << comma << point << false << "1" << own << -1 << false;
+    QTest::newRow("comma under point")
+        << 2000 << comma << point << true << "1" << own << -1 << true;
+    // The separator U+066B has the low byte of 'k'.
+    QTest::newRow("k under U+066B")
+        << 200 << QChar(u'k') << arabic << true << "1" << own << -1 << true;
+    QTest::newRow("frames kept under U+066B")
+        << 200 << QChar(u'k') << arabic << false << "1" << own << -1 << false;
+    QTest::newRow("unreadable early") << 2000 << point << point << true << "1" << own << 5 << true;
+    QTest::newRow("unreadable last")
+        << 2000 << point << point << true << "1" << own << 1999 << true;
+    QTest::newRow("unreadable copied with frames kept")
+        << 2000 << point << point << false << "1" << own << 7 << false;
+    QTest::newRow("large, in halves")
+        << kRowsInHalves + 500 << point << point << true << "1" << own << -1 << false;
+    QTest::newRow("large, in halves, frames kept")
+        << kRowsInHalves + 500 << comma << comma << false << "3" << own << -1 << false;
+    QTest::newRow("large, unreadable in the second half")
+        << kRowsInHalves + 500 << point << point << true << "1" << own << kRowsInHalves << true;
+}
+
+void TimeRemapExportTest::generatedBlocksBothWays()
+{
+    QFETCH(int, rows);
+    QFETCH(QChar, textSeparator);
+    QFETCH(QChar, separator);
+    QFETCH(bool, toInteger);
+    QFETCH(QString, startFrame);
+    QFETCH(QStringList, mapping);
+    QFETCH(int, bad);
+    QFETCH(bool, fails);
+
+    const QStringList lines = Convert(GeneratedBlock(rows, textSeparator, bad), startFrame,
+                                      toInteger, separator, mapping);
+
+    if (fails) {
+        QCOMPARE(lines, QStringList{kFailed});
+    } else {
+        QCOMPARE(lines.size(), rows + 1);
+        QVERIFY(!lines.contains(QStringLiteral("<but as bytes:>")));
+    }
+}
+
+void TimeRemapExportTest::largeBlockInHalves_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::newRow("one row too few") << kRowsInHalves - 1;
+    QTest::newRow("just enough") << kRowsInHalves;
+    QTest::newRow("one more") << kRowsInHalves + 1;
+    QTest::newRow("twice and odd") << 2 * kRowsInHalves + 3;
+}
+
+void TimeRemapExportTest::largeBlockInHalves()
+{
+    // Frame i, value i % 15, a line that is no row now and then: every record in place,
+    // none lost or doubled where the halves meet.
+    QFETCH(int, rows);
+    QString source = QStringLiteral("Time Remap\r\nFrame\r\n");
+    QStringList expected{QStringLiteral("MohoSwitch1")};
+    for (int i = 0; i < rows; ++i) {
+        if (i % 1000 == 999) {
+            source += QStringLiteral("\t \r\n");
+            continue;
+        }
+        source += QStringLiteral("\t%1\t%2\t\r\n").arg(i).arg(i % 15);
+        expected << QString::number(i + 9) + u' ' + DefaultViseme(i % 15);
+    }
+    const qint64 offset = ReadStartOffset(QStringLiteral("10"));
+
+    const OutputLineList output = ConvertTimeRemap(TextLines::FromText(source), offset,
+                                                   TextLines::FromLines(kDefaultMapping), {});
+    QCOMPARE(output.Count(), expected.size());
+    QCOMPARE(output.Lines(), expected);
+
+    const ByteOutputLineList bytes = ConvertTimeRemap(
+        AsciiLinesOf(source), offset, *AsciiLines::FromAsciiLines(kDefaultMapping), {});
+    QCOMPARE(bytes.Count(), expected.size());
+    QCOMPARE(bytes.Lines(), expected);
+}
+
+void TimeRemapExportTest::largeBlockFirstErrorWins_data()
+{
+    // Rows whose frame is unreadable; the error names the first of them in line order.
+    QTest::addColumn<QList<int>>("bad");
+    const int rows = 2 * kRowsInHalves;
+    QTest::newRow("second half only") << QList<int>{rows - 10};
+    QTest::newRow("both halves") << QList<int>{100, rows - 100};
+    QTest::newRow("two in the second half") << QList<int>{rows / 2 + 50, rows - 5};
+    QTest::newRow("a run across the middle") << QList<int>{
+        rows / 2 - 3, rows / 2 - 2, rows / 2 - 1, rows / 2, rows / 2 + 1, rows / 2 + 2};
+    QTest::newRow("first and last") << QList<int>{0, rows - 1};
+}
+
+void TimeRemapExportTest::largeBlockFirstErrorWins()
+{
+    QFETCH(QList<int>, bad);
+    QString source = QStringLiteral("Time Remap\nFrame\n");
+    for (int i = 0; i < 2 * kRowsInHalves; ++i)
+        source += (bad.contains(i) ? QStringLiteral("bad%1 3\n") : QStringLiteral("%1 3\n")).arg(i);
+    const QString first = QStringLiteral("bad%1").arg(bad.front());
+
+    const auto failure = [](auto convert) {
+        try {
+            convert();
+        } catch (const ConversionError& error) {
+            return QString::fromUtf8(error.what());
+        }
+        return QStringLiteral("<converted>");
+    };
+    const QString utf16 = failure([&] {
+        ConvertTimeRemap(TextLines::FromText(source), 0, TextLines::FromLines(kDefaultMapping), {});
+    });
+    const QString bytes = failure([&] {
+        ConvertTimeRemap(AsciiLinesOf(source), 0, *AsciiLines::FromAsciiLines(kDefaultMapping), {});
+    });
+    QVERIFY2(utf16.contains(u'\'' + first + u'\''), qPrintable(utf16));
+    QVERIFY2(bytes.contains(u'\'' + first + u'\''), qPrintable(bytes));
 }
 
 QTEST_APPLESS_MAIN(TimeRemapExportTest)

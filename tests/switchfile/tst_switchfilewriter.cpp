@@ -10,10 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <type_traits>
 
 namespace {
 
@@ -46,7 +48,8 @@ QMap<QString, QByteArray> Snapshot(const QString& root)
     return entries;
 }
 
-QString SaveError(const OutputLineList& lines, const QString& fileName)
+template <class Char>
+QString SaveError(const BasicOutputLineList<Char>& lines, const QString& fileName)
 {
     try {
         lines.SaveToFile(fileName);
@@ -92,6 +95,34 @@ enum class Before {
 
 const QByteArray kBom = "\xEF\xBB\xBF";
 
+bool IsLatin1(const QStringList& texts)
+{
+    return std::all_of(texts.begin(), texts.end(), [](const QString& text) {
+        return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
+    });
+}
+
+// A list of either kind with these lines, bytes taken as Latin-1 characters.
+template <class Char> BasicOutputLineList<Char> ListOf(const QStringList& lines)
+{
+    BasicOutputLineList<Char> list;
+    for (const QString& line : lines) {
+        if constexpr (std::is_same_v<Char, char>)
+            list.Add(line.toLatin1().toStdString());
+        else
+            list.Add(line);
+    }
+    return list;
+}
+
+ByteOutputLineList HeaderAndRecordAsBytes()
+{
+    ByteOutputLineList lines;
+    lines.Add("MohoSwitch1");
+    lines.AddRecord("1", "Rest");
+    return lines;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Before)
@@ -103,6 +134,8 @@ class SwitchFileWriterTest : public QObject
 private slots:
     void writesLayoutByteForByte_data();
     void writesLayoutByteForByte();
+    void appendKeepsOrderAndCount_data();
+    void appendKeepsOrderAndCount();
     void replacesLongerFileCompletely();
     void encodesEveryCharacterAsUtf8();
     void encodesLoneSurrogatesAsReplacement_data();
@@ -128,6 +161,11 @@ void SwitchFileWriterTest::writesLayoutByteForByte_data()
     QTest::newRow("characters beyond ASCII")
         << QStringList{"7", QString::fromUtf8("Рот ü \xF0\x9F\x98\x80")}
         << kBom + "MohoSwitch1\r\n7 \xD0\xA0\xD0\xBE\xD1\x82 \xC3\xBC \xF0\x9F\x98\x80\r\n";
+    QTest::newRow("Latin-1 characters")
+        << QStringList{"8", QStringLiteral("caf\u00E9 \u00FF\u0080"), QStringLiteral("\u00E9"), "x"}
+        << kBom + "MohoSwitch1\r\n8 caf\xC3\xA9 \xC3\xBF\xC2\x80\r\n\xC3\xA9 x\r\n";
+    QTest::newRow("ASCII controls as they are")
+        << QStringList{"9", "\x01\x1F\x7F"} << kBom + "MohoSwitch1\r\n9 \x01\x1F\x7F\r\n";
 }
 
 void SwitchFileWriterTest::writesLayoutByteForByte()
@@ -147,6 +185,60 @@ void SwitchFileWriterTest::writesLayoutByteForByte()
     QCOMPARE(ReadAll(path), bytes);
     if (records.isEmpty())
         QCOMPARE(QFileInfo(path).size(), 16);
+
+    // The same records as bytes, read as Latin-1 characters, give the same file.
+    if (!IsLatin1(records))
+        return;
+    ByteOutputLineList byteLines;
+    byteLines.Add("MohoSwitch1");
+    for (qsizetype i = 0; i + 1 < records.size(); i += 2)
+        byteLines.AddRecord(records[i].toLatin1().toStdString(),
+                            records[i + 1].toLatin1().toStdString());
+    const QString bytePath = dir.filePath(QStringLiteral("bytes.dat"));
+    byteLines.SaveToFile(bytePath);
+    QCOMPARE(ReadAll(bytePath), bytes);
+}
+
+void SwitchFileWriterTest::appendKeepsOrderAndCount_data()
+{
+    QTest::addColumn<QStringList>("first");
+    QTest::addColumn<QStringList>("second");
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << QStringLiteral("%1 Rest").arg(i);
+    QTest::newRow("lines after lines")
+        << QStringList{"MohoSwitch1", "1 AH"} << QStringList{"2 G", "3 ", "4 EE"};
+    QTest::newRow("nothing after lines") << QStringList{"MohoSwitch1"} << QStringList{};
+    QTest::newRow("lines after nothing") << QStringList{} << QStringList{"1 AH", "2 G"};
+    QTest::newRow("nothing after nothing") << QStringList{} << QStringList{};
+    QTest::newRow("many after few") << QStringList{"MohoSwitch1"} << many;
+    QTest::newRow("few after many") << many << QStringList{"x y", QStringLiteral("\u00E9 \u00FF")};
+}
+
+void SwitchFileWriterTest::appendKeepsOrderAndCount()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    const QStringList all = first + second;
+    const QString text = all.isEmpty() ? QString() : all.join(QStringLiteral("\r\n")) + "\r\n";
+
+    OutputLineList lines = ListOf<char16_t>(first);
+    lines.Append(ListOf<char16_t>(second));
+    QCOMPARE(lines.Lines(), all);
+    QCOMPARE(lines.Count(), all.size());
+    QCOMPARE(lines.Text().toString(), text);
+
+    ByteOutputLineList bytes = ListOf<char>(first);
+    bytes.Append(ListOf<char>(second));
+    QCOMPARE(bytes.Lines(), all);
+    QCOMPARE(bytes.Count(), all.size());
+    QCOMPARE(ToString(bytes.Text()), text);
+
+    // Lines added afterwards follow the appended ones.
+    lines.Add(u"last");
+    bytes.Add("last");
+    QCOMPARE(lines.Lines(), all + QStringList{"last"});
+    QCOMPARE(bytes.Lines(), all + QStringList{"last"});
 }
 
 void SwitchFileWriterTest::replacesLongerFileCompletely()
@@ -283,7 +375,7 @@ void SwitchFileWriterTest::failuresReportAndLeaveDisk()
     lines.Add(u"MohoSwitch1");
     lines.AddRecord(u"1", u"Rest");
 
-    QString error;
+    QString error, byteError;
     {
         const QString workingDir = QDir::currentPath();
         if (relative)
@@ -292,10 +384,12 @@ void SwitchFileWriterTest::failuresReportAndLeaveDisk()
         const std::optional<FileSizeLimit> limit =
             limited ? std::make_optional<FileSizeLimit>(result.size()) : std::nullopt;
         error = SaveError(lines, relative ? target : fullPath);
+        byteError = SaveError(HeaderAndRecordAsBytes(), relative ? target : fullPath);
         QDir::setCurrent(workingDir);
     }
 
     QCOMPARE(error, QString(message).replace(QStringLiteral("%1"), fullPath));
+    QCOMPARE(byteError, error);
     if (result.isNull()) {
         QCOMPARE(Snapshot(dir.path()), disk);
     } else {

@@ -51,6 +51,29 @@ const QByteArray kBlock = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3
                           "\t12.75\t15\t\r\n";
 const QByteArray kErrorSource = "Error Source!\n";
 
+const QList<QByteArray> kDefaultVisemes{"Rest", "AH", "G",  "EE", "FV",  "L", "MBP", "O",
+                                        "R",    "S",  "EH", "OO", "Etc", "O", "OO"};
+
+// A block of rows past the sizes from which text is broken and rows are converted in two
+// halves: frame i, value i % 15, each line ending in lineBreak; bad >= 0 makes row bad's
+// frame unreadable.
+QByteArray LargeBlock(const QByteArray& lineBreak, int bad = -1)
+{
+    QByteArray block = "Time Remap" + lineBreak + "\tFrame\tseconds\t" + lineBreak;
+    for (int i = 0; i < 100000; ++i) {
+        block += '\t' + (i == bad ? "bad" : QByteArray()) + QByteArray::number(i) + '\t' +
+                 QByteArray::number(i % 15) + '\t' + lineBreak;
+    }
+    return block;
+}
+QByteArray LargeBlockFile()
+{
+    QList<QByteArray> records;
+    for (int i = 0; i < 100000; ++i)
+        records << QByteArray::number(i) + ' ' + kDefaultVisemes[i % 15];
+    return SwitchFile(records);
+}
+
 } // namespace
 
 class ConvertToolTest : public QObject
@@ -145,6 +168,53 @@ void ConvertToolTest::options_data()
         << QByteArray("\xC2\xA0=nbsp\n\xEF\xBF\xBD=bad") << c << SwitchFile({"1 nbsp", "2 bad"});
     QTest::newRow("empty source: header only")
         << QByteArray() << QStringList() << QByteArray() << c << SwitchFile({});
+
+    // Files that are all ASCII are converted as bytes, others as UTF-16: the same file.
+    QTest::newRow("ASCII with lone CRs only")
+        << QByteArray("Time Remap\r-\r1 0\r2.5\t3\r\r7 7\r") << QStringList() << QByteArray() << c
+        << SwitchFile({"1 Rest", "2 EE", "7 O"});
+    static const char kAsciiNuls[] = "\0Time Remap\n-\n1\0 0\n2 1\0\n\0";
+    QTest::newRow("ASCII with NULs")
+        << QByteArray(kAsciiNuls, sizeof kAsciiNuls - 1) << QStringList() << QByteArray() << c
+        << SwitchFile({"1 Rest", "2 AH"});
+    QTest::newRow("ASCII mapping after a UTF-8 signature")
+        << kBlock << QStringList()
+        << QByteArray("\xEF\xBB\xBF"
+                      "3=sig\r\n14=x")
+        << c << SwitchFile({"2 sig", "4 x", "13 "});
+    QTest::newRow("e acute in a comment line")
+        << QByteArray("Caf\xC3\xA9 take\r\n") + kBlock << QStringList() << QByteArray() << c
+        << SwitchFile({"2 EE", "4 OO", "13 "});
+    QTest::newRow("e acute in a value, capital in the mapping")
+        << QByteArray("Time Remap\n-\n1 \xC3\xA9\n2 e\n") << QStringList()
+        << QByteArray("\xC3\x89=acute\ne=plain") << c << SwitchFile({"1 acute", "2 plain"});
+    QTest::newRow("source beyond ASCII, mapping ASCII")
+        << QByteArray("Time Remap\n-\n1 3\n2 \xC3\xA9\n") << QStringList() << QByteArray("3=three")
+        << c << SwitchFile({"1 three", "2 "});
+    // Read as UTF-8 first, then NULs dropped: a NUL inside a broken sequence leaves two
+    // replacement characters, whatever else the file holds.
+    static const char kBrokenSequence[] = "Time Remap\n-\n1 0\n\xC3\0\xA9 0\n";
+    static const char kBrokenAfterNul[] = "Time Remap\n-\n1\0 0\n\xC3\0\xA9 0\n";
+    QTest::newRow("NUL inside a broken UTF-8 sequence")
+        << QByteArray(kBrokenSequence, sizeof kBrokenSequence - 1) << QStringList{"--keep-frames"}
+        << QByteArray() << c << SwitchFile({"1 Rest", "\xEF\xBF\xBD\xEF\xBF\xBD Rest"});
+    QTest::newRow("NUL inside a broken UTF-8 sequence, after another NUL")
+        << QByteArray(kBrokenAfterNul, sizeof kBrokenAfterNul - 1) << QStringList{"--keep-frames"}
+        << QByteArray() << c << SwitchFile({"1 Rest", "\xEF\xBF\xBD\xEF\xBF\xBD Rest"});
+
+    // Large files: read, broken and converted in halves.
+    QTest::newRow("large, ASCII") << LargeBlock("\r\n") << QStringList() << QByteArray() << c
+                                  << LargeBlockFile();
+    QTest::newRow("large, ASCII after a UTF-8 signature")
+        << "\xEF\xBB\xBF" + LargeBlock("\n") << QStringList() << QByteArray() << c
+        << LargeBlockFile();
+    QTest::newRow("large, lone CRs")
+        << LargeBlock("\r") << QStringList() << QByteArray() << c << LargeBlockFile();
+    QTest::newRow("large, e acute in a comment line")
+        << "Caf\xC3\xA9\r\n" + LargeBlock("\r\n") << QStringList() << QByteArray() << c
+        << LargeBlockFile();
+    QTest::newRow("large, e acute last") << LargeBlock("\r\n") + "\xC3\xA9" << QStringList()
+                                         << QByteArray() << c << LargeBlockFile();
 }
 
 void ConvertToolTest::options()
@@ -223,6 +293,10 @@ void ConvertToolTest::conversionFails_data()
         << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "no/such/folder/take.dat";
     QTest::newRow("output is a folder")
         << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "folder";
+    QTest::newRow("large, unreadable frame in the second half")
+        << LargeBlock("\n", 99990) << QStringList() << "take.dat";
+    QTest::newRow("large, e acute, unreadable frame in the second half")
+        << "\xC3\xA9\n" + LargeBlock("\n", 99990) << QStringList() << "take.dat";
 }
 
 void ConvertToolTest::conversionFails()

@@ -129,6 +129,27 @@ void ToolMatchesWindowTest::sameOutcome_data()
     QTest::newRow("second marker is a row, switch off")
         << QStringLiteral("Time Remap\n-\n1 0\nTime Remap\n\n") << "1" << true
         << QStringLiteral("Remap=R");
+
+    // The tool converts files that are all ASCII as bytes, others as UTF-16.
+    const QString nul(QChar(u'\0'));
+    QTest::newRow("ASCII: lone CRs, NULs, own mapping")
+        << "Time Remap\r-\r1" + nul + " 0\r2.5 a\r3.5\tB\r" + nul + "\r-0.4 x=y\r7 7"
+        << "5" << false << QStringLiteral("A=first\r\nb=second\rx=y=z\n7=");
+    QTest::newRow("ASCII: frames kept")
+        << QStringLiteral("x\n12.75 3\nabc 14\n1e3 0\r\n") << "10" << true << QString();
+    QTest::newRow("e acute in a comment line")
+        << QStringLiteral("Take: caf\u00E9\r\nTime Remap\r\n-\r\n1 0\r\n2.5 3\r\n") << "1" << false
+        << QString();
+    QTest::newRow("e acute in a viseme name") << QStringLiteral("Time Remap\n-\n1 0\n2 3\n") << "1"
+                                              << false << QStringLiteral("3=\u00E9t\u00E9\n0=Rest");
+    QString rows = QStringLiteral("Time Remap\r\n\tFrame\tseconds\t\r\n");
+    for (int i = 0; i < 90000; ++i)
+        rows += QStringLiteral("\t%1.5\t%2\t\r\n").arg(i).arg(i % 17);
+    QTest::newRow("large paste, ASCII") << rows << "3" << false << QString();
+    QTest::newRow("large paste, e acute in a comment line")
+        << QStringLiteral("caf\u00E9\r\n") + rows << "3" << false << QString();
+    QTest::newRow("large paste, unreadable frame in the second half")
+        << rows + QStringLiteral("bad 3\r\n") + rows << "1" << false << QString();
 }
 
 void ToolMatchesWindowTest::sameOutcome()
