@@ -143,6 +143,13 @@ template <class Char> auto BasicTextLines<Char>::Break() -> Found
                               starts_);
     };
     Stop stop = breakIntoLines();
+    if constexpr (!kUtf16) {
+        // Bytes that are no ASCII text go back to their owner as they came, NULs and all:
+        // they are decoded, and a NUL may end a broken UTF-8 sequence.
+        if (stop == Stop::Nul &&
+            !std::all_of(text_.cbegin(), text_.cend(), [](char c) { return CharOf(c) < 0x80; }))
+            return Found::NotAscii;
+    }
     if (stop == Stop::Nul) { // NULs are dropped, as the memo drops them
         text_.removeIf([](auto c) { return c == decltype(c)(0); });
         stop = text_.isEmpty() ? Stop::None : breakIntoLines();

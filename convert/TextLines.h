@@ -30,7 +30,7 @@ public:
     // The lines exactly as given (no breaking, no NUL removal).
     static BasicTextLines FromLines(const QStringList& lines) requires kUtf16;
     // The text of these bytes, taking them, when every one is ASCII; otherwise empty, the
-    // bytes left in text (NULs may have been dropped).
+    // bytes left in text as they were.
     static std::optional<BasicTextLines> FromAscii(QByteArray& text) requires(!kUtf16);
     // These lines exactly as given when all are ASCII; empty otherwise.
     static std::optional<BasicTextLines> FromAsciiLines(const QStringList& lines) requires(!kUtf16);
