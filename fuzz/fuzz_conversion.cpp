@@ -139,7 +139,7 @@ bool IsAscii(const QByteArray& bytes)
 }
 
 // The text's UTF-8 as bytes when it is all ASCII; checks that other bytes are refused and
-// left with the caller (NULs may be gone from them).
+// left with the caller as they were.
 std::optional<AsciiLines> BytesOf(const QString& text, const TextLines& lines, const auto& shown)
 {
     const QByteArray given = text.toUtf8();
@@ -147,8 +147,7 @@ std::optional<AsciiLines> BytesOf(const QString& text, const TextLines& lines, c
     std::optional<AsciiLines> ascii = AsciiLines::FromAscii(bytes);
     FUZZ_CHECK(ascii.has_value() == IsAscii(given), shown());
     if (!ascii) {
-        FUZZ_CHECK(bytes == given || bytes == QByteArray(given).replace('\0', QByteArray()),
-                   shown());
+        FUZZ_CHECK(bytes == given, shown());
         return std::nullopt;
     }
     if (!IsAscii(text))

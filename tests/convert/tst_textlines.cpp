@@ -234,11 +234,10 @@ void TextLinesTest::fromAsciiRefusesBeyondAscii_data()
 void TextLinesTest::fromAsciiRefusesBeyondAscii()
 {
     QFETCH(QByteArray, bytes);
-    QByteArray given = bytes;
+    const QByteArray given = bytes;
     QVERIFY(!AsciiLines::FromAscii(bytes));
-    // The caller still has the text to decode; only NULs may be gone from it.
-    if (bytes != given)
-        QCOMPARE(bytes, given.replace('\0', QByteArray()));
+    // The caller still has the text to decode, NULs included: one may end a broken sequence.
+    QCOMPARE(bytes, given);
 }
 
 void TextLinesTest::fromLinesAsGiven_data()

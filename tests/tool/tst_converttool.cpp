@@ -66,6 +66,26 @@ QByteArray LargeBlock(const QByteArray& lineBreak, int bad = -1)
     }
     return block;
 }
+// A large source whose first half (up to the first LF after its middle byte) ends with the
+// marker line, or with the line after it when frameLineToo. The lines before the marker are
+// broken by lone CRs only, so that the first piece read runs up to there.
+QByteArray MarkerAtTheMiddle(bool frameLineToo, QList<QByteArray>& records)
+{
+    QByteArray head;
+    while (head.size() < 600000)
+        head += "\tUnits Per Second\t24\r";
+    const QByteArray marker = "Time Remap\n", frameLine = "\tFrame\tseconds\t\n";
+    const qsizetype middle = head.size() + (frameLineToo ? marker.size() + 8 : 5);
+    const qsizetype rowsSize = 2 * middle - head.size() - marker.size() - frameLine.size();
+    QByteArray rows;
+    for (int i = 0; rows.size() < rowsSize - 40; ++i) {
+        rows += '\t' + QByteArray::number(i) + '\t' + QByteArray::number(i % 15) + "\t\n";
+        records << QByteArray::number(i) + ' ' + kDefaultVisemes[i % 15];
+    }
+    rows += QByteArray(rowsSize - rows.size() - 1, '\t') + '\n'; // no fields
+    return head + marker + frameLine + rows;
+}
+
 QByteArray LargeBlockFile()
 {
     QList<QByteArray> records;
@@ -215,6 +235,15 @@ void ConvertToolTest::options_data()
         << LargeBlockFile();
     QTest::newRow("large, e acute last") << LargeBlock("\r\n") + "\xC3\xA9" << QStringList()
                                          << QByteArray() << c << LargeBlockFile();
+    for (const bool frameLineToo : {false, true}) {
+        QList<QByteArray> records;
+        const QByteArray source = MarkerAtTheMiddle(frameLineToo, records);
+        const char* const next = frameLineToo ? " and the next" : "";
+        QTest::addRow("large, first half ends with the marker line%s", next)
+            << source << QStringList() << QByteArray() << c << SwitchFile(records);
+        QTest::addRow("large, first half ends with the marker line%s, frames kept", next)
+            << source << QStringList{"--keep-frames"} << QByteArray() << c << SwitchFile(records);
+    }
 }
 
 void ConvertToolTest::options()
