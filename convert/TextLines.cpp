@@ -168,7 +168,8 @@ template <class Char> void BasicTextLines<Char>::AddReadAhead()
 }
 
 template <class Char>
-BasicTextLines<Char> BasicTextLines<Char>::FromText(QString text) requires kUtf16
+BasicTextLines<Char>
+BasicTextLines<Char>::FromText(QString text) requires std::is_same_v<Char, char16_t>
 {
     BasicTextLines result;
     result.text_ = std::move(text);
@@ -181,7 +182,7 @@ BasicTextLines<Char> BasicTextLines<Char>::FromText(QString text) requires kUtf1
 
 template <class Char>
 std::optional<BasicTextLines<Char>>
-BasicTextLines<Char>::FromAscii(QByteArray& text) requires(!kUtf16)
+BasicTextLines<Char>::FromAscii(QByteArray& text) requires(!std::is_same_v<Char, char16_t>)
 {
     BasicTextLines result;
     result.text_ = std::move(text);
@@ -196,7 +197,8 @@ BasicTextLines<Char>::FromAscii(QByteArray& text) requires(!kUtf16)
 }
 
 template <class Char>
-BasicTextLines<Char> BasicTextLines<Char>::FromLines(const QStringList& lines) requires kUtf16
+BasicTextLines<Char>
+BasicTextLines<Char>::FromLines(const QStringList& lines) requires std::is_same_v<Char, char16_t>
 {
     BasicTextLines result;
     if (lines.isEmpty())
@@ -215,8 +217,8 @@ BasicTextLines<Char> BasicTextLines<Char>::FromLines(const QStringList& lines) r
 }
 
 template <class Char>
-std::optional<BasicTextLines<Char>>
-BasicTextLines<Char>::FromAsciiLines(const QStringList& lines) requires(!kUtf16)
+std::optional<BasicTextLines<Char>> BasicTextLines<Char>::FromAsciiLines(
+    const QStringList& lines) requires(!std::is_same_v<Char, char16_t>)
 {
     BasicTextLines result;
     if (lines.isEmpty())
@@ -237,5 +239,8 @@ BasicTextLines<Char>::FromAsciiLines(const QStringList& lines) requires(!kUtf16)
     return result;
 }
 
-template class BasicTextLines<char16_t>;
-template class BasicTextLines<char>;
+// Member by member: each kind of text has its own ways in.
+template TextLines BasicTextLines<char16_t>::FromText(QString);
+template TextLines BasicTextLines<char16_t>::FromLines(const QStringList&);
+template std::optional<AsciiLines> BasicTextLines<char>::FromAscii(QByteArray&);
+template std::optional<AsciiLines> BasicTextLines<char>::FromAsciiLines(const QStringList&);

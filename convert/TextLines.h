@@ -26,14 +26,17 @@ public:
     static constexpr qsizetype kReadAhead = 16;
 
     BasicTextLines() = default;
-    static BasicTextLines FromText(QString text) requires kUtf16;
+    static BasicTextLines FromText(QString text) requires std::is_same_v<Char, char16_t>;
     // The lines exactly as given (no breaking, no NUL removal).
-    static BasicTextLines FromLines(const QStringList& lines) requires kUtf16;
+    static BasicTextLines
+    FromLines(const QStringList& lines) requires std::is_same_v<Char, char16_t>;
     // The text of these bytes, taking them, when every one is ASCII; otherwise empty, the
     // bytes left in text as they were.
-    static std::optional<BasicTextLines> FromAscii(QByteArray& text) requires(!kUtf16);
+    static std::optional<BasicTextLines>
+    FromAscii(QByteArray& text) requires(!std::is_same_v<Char, char16_t>);
     // These lines exactly as given when all are ASCII; empty otherwise.
-    static std::optional<BasicTextLines> FromAsciiLines(const QStringList& lines) requires(!kUtf16);
+    static std::optional<BasicTextLines>
+    FromAsciiLines(const QStringList& lines) requires(!std::is_same_v<Char, char16_t>);
 
     qsizetype Count() const noexcept { return starts_.empty() ? 0 : qsizetype(starts_.size()) - 1; }
     Units<Char> Line(qsizetype i) const noexcept
@@ -72,6 +75,3 @@ private:
 
 using TextLines = BasicTextLines<char16_t>;
 using AsciiLines = BasicTextLines<char>;
-
-extern template class BasicTextLines<char16_t>;
-extern template class BasicTextLines<char>;

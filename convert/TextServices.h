@@ -7,7 +7,6 @@
 #include <QStringView>
 
 #include <bit>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -168,62 +167,6 @@ std::optional<qint64> ReadRoundedFrameNumber(Units<Char> field, QChar decimalSep
 inline std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSeparator)
 {
     return ReadRoundedFrameNumber(UnitsOf(field), decimalSeparator);
-}
-
-// ReadRoundedFrameNumber for a field from which 8 units may be read whatever its size (a field
-// of a text lines' line). Inline: it runs once per keyframe row. The usual field, up to 8
-// digits with at most one decimal separator, is read as one 64-bit word; the loops of the
-// general reader cost three times as much. Any other field goes to ReadRoundedFrameNumber.
-template <class Char>
-inline std::optional<qint64> ReadRoundedPaddedFrameNumber(Units<Char> field,
-                                                          QChar decimalSeparator) noexcept
-{
-    constexpr quint64 kOnes = 0x0101010101010101;
-    constexpr quint64 kHighs = 0x8080808080808080;
-    const size_t size = field.size();
-    const char16_t separator = decimalSeparator.unicode();
-    quint64 word = 0; // unit i in byte i; a unit beyond U+00FF is no digit or separator
-    if constexpr (sizeof(Char) == 1) {
-        std::memcpy(&word, field.data(), sizeof word);
-#if defined(ORVALEN_VECTOR_FIELDS)
-    } else if constexpr (sizeof(Char) == 2) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data()));
-        // Units from U+8000 on saturate to 0, the others beyond U+00FF to 0xFF.
-        word = quint64(_mm_cvtsi128_si64(_mm_packus_epi16(units, units)));
-#endif
-    } else {
-        return ReadRoundedFrameNumber(field, decimalSeparator);
-    }
-    if (size == 0 || size > 8 || separator == 0 || separator >= 0x80)
-        return ReadRoundedFrameNumber(field, decimalSeparator);
-    const quint64 live = size == 8 ? ~quint64(0) : (quint64(1) << (8 * size)) - 1;
-    const quint64 values = word ^ (kOnes * '0'); // digits become 0 to 9
-    // The high bit of each byte that is no digit (a carry can only mark more of them).
-    const quint64 others = ((values + kOnes * 0x76) | values) & kHighs & live;
-    size_t integerDigits = size;
-    if (others != 0) {
-        integerDigits = size_t(std::countr_zero(others)) / 8;
-        if (CharOf(field[integerDigits]) != separator || (others & (others - 1)) != 0 || size == 1)
-            return ReadRoundedFrameNumber(field, decimalSeparator);
-    }
-    // The number that count digits from byte first on make, by three multiplications.
-    const auto number = [values](size_t first, size_t count) -> quint64 {
-        if (count == 0)
-            return 0;
-        quint64 digits = (values >> (8 * first)) << (8 * (8 - count)); // leading zeros
-        digits = ((digits * 2561) >> 8) & 0x00FF00FF00FF00FF;
-        digits = ((digits * 6553601) >> 16) & 0x0000FFFF0000FFFF;
-        return (digits * 42949672960001) >> 32;
-    };
-    const quint64 integer = number(0, integerDigits);
-    const size_t fractionDigits = others != 0 ? size - integerDigits - 1 : 0;
-    if (fractionDigits == 0)
-        return qint64(integer);
-    // Halves to the even integer.
-    static constexpr quint64 kHalves[8] = {0, 5, 50, 500, 5000, 50000, 500000, 5000000};
-    const quint64 fraction = number(integerDigits + 1, fractionDigits);
-    const quint64 half = kHalves[fractionDigits];
-    return qint64(integer + quint64(fraction > half || (fraction == half && (integer & 1) != 0)));
 }
 
 // Rounds to the nearest integer, halves to the even one. Empty when the result

@@ -1,5 +1,6 @@
 #include "convert/TimeRemapExport.h"
 
+#include "convert/PaddedFrameNumber.h"
 #include "convert/SideBySide.h"
 #include "convert/TextServices.h"
 

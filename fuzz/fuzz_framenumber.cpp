@@ -1,7 +1,9 @@
 // The frame number reader against a plain model of its grammar and std::from_chars for the
-// value; the rounded reader agrees with rounding the value halves to even.
+// value; the rounded reader agrees with rounding the value halves to even, and the row
+// loop's reader with the rounded reader.
 #include "FuzzText.h"
 
+#include "convert/PaddedFrameNumber.h"
 #include "convert/TextServices.h"
 
 #include <charconv>
@@ -101,6 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto shown = [&] {
         return fuzz::Visible(field) + QStringLiteral(" separator ") + separator;
     };
+
+    // The row loop's reader for fields in text lines, which may be read ahead, agrees.
+    const QString padded = field + QString(16, QChar(u'\0'));
+    const std::u16string_view units = UnitsOf(padded).substr(0, size_t(field.size()));
+    FUZZ_CHECK(ReadRoundedPaddedFrameNumber(units, separator) == rounded, shown());
+    if (const QByteArray bytes = padded.toLatin1(); QString::fromLatin1(bytes) == padded) {
+        const std::string_view byteUnits(bytes.data(), size_t(field.size()));
+        FUZZ_CHECK(ReadRoundedPaddedFrameNumber(byteUnits, separator) == rounded, shown());
+    }
 
     const std::optional<Decimal> model = Model(field, separator);
     if (!model) {

@@ -1,3 +1,4 @@
+#include "convert/PaddedFrameNumber.h"
 #include "convert/TextServices.h"
 
 #include <QTest>
@@ -32,6 +33,9 @@ private slots:
     void agreesWithFromChars();
     void roundedFrameNumber_data();
     void roundedFrameNumber();
+    void paddedReaderAgrees_data();
+    void paddedReaderAgrees();
+    void paddedReaderAgreesOnGeneratedFields();
 };
 
 void FrameNumberTest::accepted_data()
@@ -213,6 +217,142 @@ void FrameNumberTest::roundedFrameNumber()
     QFETCH(QString, field);
     QFETCH(qint64, rounded);
     QCOMPARE(ReadRoundedFrameNumber(field, u'.').value_or(-1), rounded);
+}
+
+namespace {
+// Both readers on field, in UTF-16 and, when it is Latin-1, as bytes, with room to read
+// ahead behind it as text lines give; a description of the first disagreement, or empty.
+QString PaddedDisagreement(const QString& field, QChar separator)
+{
+    const auto describe = [&](const char* kind, std::optional<qint64> padded,
+                              std::optional<qint64> general) {
+        const auto shown = [](std::optional<qint64> value) {
+            return value ? QString::number(*value) : QStringLiteral("none");
+        };
+        return QStringLiteral("%1 '%2' separator '%3': %4 instead of %5")
+            .arg(QLatin1StringView(kind), field, QString(separator), shown(padded), shown(general));
+    };
+    const QString padded = field + QString(16, QChar(u'\0'));
+    const std::u16string_view units = UnitsOf(padded).substr(0, size_t(field.size()));
+    const auto general = ReadRoundedFrameNumber(units, separator);
+    if (const auto read = ReadRoundedPaddedFrameNumber(units, separator); read != general)
+        return describe("UTF-16", read, general);
+    const QByteArray bytes = padded.toLatin1();
+    if (QString::fromLatin1(bytes) != padded)
+        return {};
+    const std::string_view byteUnits(bytes.data(), size_t(field.size()));
+    if (const auto read = ReadRoundedPaddedFrameNumber(byteUnits, separator);
+        read != ReadRoundedFrameNumber(byteUnits, separator))
+        return describe("bytes", read, ReadRoundedFrameNumber(byteUnits, separator));
+    return {};
+}
+} // namespace
+
+// The row loop reads frame fields through a faster reader for fields in text lines: it must
+// give what the general reader gives, for the fields it reads and those it passes on.
+void FrameNumberTest::paddedReaderAgrees_data()
+{
+    QTest::addColumn<QString>("field");
+    const QStringList fields{"0",
+                             "7",
+                             "12",
+                             "1234567",
+                             "12345678",
+                             "123456789",
+                             "123456789012345",
+                             "1234567890123456",
+                             "9007199254740993",
+                             "2.5",
+                             "3.5",
+                             "0.5",
+                             ".5",
+                             "5.",
+                             ".",
+                             "12345678.5",
+                             "1234567.25",
+                             "1.49999999999999",
+                             "1.4999999999999999",
+                             "0.0000001",
+                             "1.66527e+06",
+                             "1.66527E+06",
+                             "1.66527e06",
+                             "1.66527e+6",
+                             "1.66527e+006",
+                             "1.66527e+0006",
+                             "1e5",
+                             "1e+15",
+                             "1e+16",
+                             "1.5e0",
+                             "1.25e1",
+                             "1.5e-1",
+                             "1e-0",
+                             "25e-1",
+                             "9.007199254740993e15",
+                             "9.99e+14",
+                             "1.5e+",
+                             "1.5e",
+                             "e5",
+                             "1.5e+-3",
+                             "1e5.0",
+                             "+1",
+                             "-1.5",
+                             "-1.66527e+06",
+                             "1,5",
+                             "1,5e+06",
+                             "1.2.3",
+                             "12x",
+                             "1 2",
+                             "99999999.5",
+                             "0.5e1",
+                             "12345678901234.5",
+                             "1234567890123.45e+2"};
+    for (const QString& field : fields)
+        QTest::newRow(qPrintable(field)) << field;
+    QTest::newRow("digit beyond Latin-1") << U(u"1\u0131");
+    QTest::newRow("unit that saturates to 0") << U(u"1\u80302");
+    QTest::newRow("Arabic-Indic digit") << U(u"1\u0661");
+    QTest::newRow("sixteen units") << "123456789.123456";
+    QTest::newRow("seventeen units") << "123456789.1234567";
+}
+
+void FrameNumberTest::paddedReaderAgrees()
+{
+    QFETCH(QString, field);
+    for (const QChar separator : {QChar(u'.'), QChar(u','), QChar(u'e'), QChar(u'\u066B')})
+        QCOMPARE(PaddedDisagreement(field, separator), QString());
+}
+
+void FrameNumberTest::paddedReaderAgreesOnGeneratedFields()
+{
+    // Fields of the shapes the faster reader takes, and near misses of them.
+    QRandomGenerator random(20261212);
+    const auto digits = [&random](QString& field, int count) {
+        for (int i = 0; i < count; ++i)
+            field += QChar(u'0' + int(random.bounded(10)));
+    };
+    for (int i = 0; i < 200'000; ++i) {
+        const QChar separator = random.bounded(2) != 0 ? QChar(u'.') : QChar(u',');
+        QString field;
+        if (random.bounded(10) == 0)
+            field += random.bounded(2) != 0 ? u'+' : u'-';
+        digits(field, int(random.bounded(10)));
+        if (random.bounded(2) != 0) {
+            field += separator;
+            digits(field, int(random.bounded(9)));
+        }
+        if (random.bounded(2) != 0) {
+            field += random.bounded(2) != 0 ? u'e' : u'E';
+            if (const quint32 sign = random.bounded(3); sign != 0)
+                field += sign == 1 ? u'+' : u'-';
+            digits(field, int(random.bounded(5)));
+        }
+        if (random.bounded(20) == 0 && !field.isEmpty())
+            field[random.bounded(int(field.size()))] =
+                QStringView(u"x.e+\u0130")[random.bounded(5)];
+        const QString disagreement = PaddedDisagreement(field, separator);
+        if (!disagreement.isEmpty())
+            QFAIL(qPrintable(disagreement));
+    }
 }
 
 QTEST_APPLESS_MAIN(FrameNumberTest)

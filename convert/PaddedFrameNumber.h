@@ -1,0 +1,137 @@
+#pragma once
+
+#include "convert/TextServices.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <optional>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ORVALEN_PADDED_FRAME_NUMBER 1
+#endif
+
+// Into the row loop: a call costs a sixth of the reading.
+#if defined(__GNUC__)
+#define ORVALEN_ALWAYS_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define ORVALEN_ALWAYS_INLINE __forceinline
+#else
+#define ORVALEN_ALWAYS_INLINE inline
+#endif
+
+// ReadRoundedFrameNumber for a field from which 16 units may be read whatever its size (a
+// field of a text lines' line). Inline: it runs once per keyframe row. The usual fields, up to
+// 15 digits with a decimal separator ("1234.5") and maybe an exponent that leaves an integer
+// ("1.66527e+06"), are classified as one vector and their digits combined 8 at a time, with
+// the exact value and rounding of ReadRoundedFrameNumber; its loops cost three times as much.
+// Any other field goes to ReadRoundedFrameNumber.
+template <class Char>
+ORVALEN_ALWAYS_INLINE std::optional<qint64>
+ReadRoundedPaddedFrameNumber(Units<Char> field, QChar decimalSeparator) noexcept
+{
+#if defined(ORVALEN_PADDED_FRAME_NUMBER)
+    const auto general = [&] { return ReadRoundedFrameNumber(field, decimalSeparator); };
+    const size_t size = field.size();
+    const char16_t separator = decimalSeparator.unicode();
+    if (size == 0 || size > 16 || separator == 0 || separator >= 0x80)
+        return general();
+
+    // The 16 units as bytes; a unit beyond U+00FF is none of the characters looked for
+    // (from U+8000 on it becomes 0, the others 0xFF).
+    const auto* const at = reinterpret_cast<const __m128i*>(field.data());
+    __m128i bytes;
+    if constexpr (sizeof(Char) == 1)
+        bytes = _mm_loadu_si128(at);
+    else
+        bytes = _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
+    const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0')); // digits become 0 to 9
+    const __m128i digits =
+        _mm_cmpeq_epi8(_mm_subs_epu8(values, _mm_set1_epi8(9)), _mm_setzero_si128());
+    // Bit i set where unit i is no digit.
+    const quint32 others = ~quint32(unsigned(_mm_movemask_epi8(digits))) & ((1u << size) - 1);
+    alignas(16) unsigned char units[16 + 8] = {};
+    _mm_store_si128(reinterpret_cast<__m128i*>(units), values);
+    // The number that count <= 8 digits from unit first make, by three multiplications.
+    const auto number8 = [&units](size_t first, size_t count) noexcept -> quint64 {
+        if (count == 0)
+            return 0;
+        quint64 word = 0;
+        std::memcpy(&word, units + first, sizeof word);
+        word <<= 8 * (8 - count); // leading zeros
+        word = ((word * 2561) >> 8) & 0x00FF00FF00FF00FF;
+        word = ((word * 6553601) >> 16) & 0x0000FFFF0000FFFF;
+        return (word * 42949672960001) >> 32;
+    };
+    const auto number = [&number8](size_t first, size_t count) noexcept -> quint64 {
+        return count <= 8 ? number8(first, count)
+                          : number8(first, count - 8) * 100'000'000 + number8(first + count - 8, 8);
+    };
+    static constexpr std::array<quint64, 16> kPowers = [] {
+        std::array<quint64, 16> powers{};
+        quint64 power = 1;
+        for (quint64& entry : powers) {
+            entry = power;
+            power *= 10;
+        }
+        return powers;
+    }();
+    // 2^53 / 10^k: the largest mantissa that k more zeros leave exact.
+    static constexpr std::array<quint64, 16> kLargest = [] {
+        std::array<quint64, 16> largest{};
+        for (size_t k = 0; k < largest.size(); ++k)
+            largest[k] = (quint64(1) << 53) / kPowers[k];
+        return largest;
+    }();
+
+    // digits [separator digits] [e [sign] digits]
+    size_t integerDigits = size, fractionDigits = 0, mantissaEnd = size;
+    quint32 rest = others;
+    if (rest != 0) {
+        integerDigits = size_t(std::countr_zero(rest));
+        mantissaEnd = integerDigits;
+        if (CharOf(field[integerDigits]) == separator) {
+            rest &= rest - 1;
+            mantissaEnd = rest != 0 ? size_t(std::countr_zero(rest)) : size;
+            fractionDigits = mantissaEnd - integerDigits - 1;
+        }
+    }
+    if (integerDigits + fractionDigits == 0 || integerDigits + fractionDigits > 15)
+        return general();
+    const quint64 integer = number(0, integerDigits);
+    const quint64 fraction = number(integerDigits + 1, fractionDigits);
+    if (mantissaEnd == size) {
+        // Halves to the even integer.
+        const quint64 half = kPowers[fractionDigits] / 2;
+        return qint64(integer +
+                      quint64(fractionDigits > 0 &&
+                              (fraction > half || (fraction == half && (integer & 1) != 0))));
+    }
+    // An exponent that leaves an integer: exact below 2^53, where the general reader's
+    // double is too.
+    const Char e = field[mantissaEnd];
+    if (e != 'e' && e != 'E')
+        return general();
+    rest &= rest - 1;
+    size_t exponentAt = mantissaEnd + 1;
+    const bool signed_ = rest != 0 && size_t(std::countr_zero(rest)) == exponentAt &&
+                         (field[exponentAt] == '+' || field[exponentAt] == '-');
+    if (signed_) {
+        rest &= rest - 1;
+        ++exponentAt;
+    }
+    const size_t exponentDigits = size - exponentAt;
+    if (rest != 0 || exponentDigits == 0 || exponentDigits > 3 || field[exponentAt - 1] == '-')
+        return general();
+    const int shift = int(number8(exponentAt, exponentDigits)) - int(fractionDigits);
+    if (shift < 0 || shift > 15)
+        return general();
+    const quint64 mantissa = integer * kPowers[fractionDigits] + fraction;
+    if (mantissa > kLargest[size_t(shift)])
+        return general();
+    return qint64(mantissa * kPowers[size_t(shift)]);
+#else
+    return ReadRoundedFrameNumber(field, decimalSeparator);
+#endif
+}
