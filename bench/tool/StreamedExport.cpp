@@ -20,30 +20,42 @@ struct Conversion
     const ConversionOptions& options;
 };
 
-// Converts the lines of the pieces from reader into output; with findRows, the rows begin
-// where FirstRowLine of the first piece says, otherwise every line is a row. False when a
-// piece is not all ASCII or, with findRows, the first piece has no marker line.
-bool ConvertPieces(PieceReader& reader, bool findRows, const Conversion& conversion,
-                   ByteOutputLineList& output)
+// The next piece of reader as text lines, or empty when it is not all ASCII; bytes tells how
+// many bytes of the file it took.
+std::optional<AsciiLines> NextPiece(PieceReader& reader, qint64& bytes, qsizetype& lines)
 {
-    qsizetype skip = 0; // lines before the rows that later pieces still hold
-    for (bool first = true; !reader.AtEnd(); first = false) {
-        QByteArray bytes = reader.Next();
-        // A piece that ends in a break holds an empty last line that the next piece begins.
-        const bool continued = !reader.AtEnd() && bytes.endsWith('\n');
-        const std::optional<AsciiLines> piece = AsciiLines::FromAscii(bytes);
+    QByteArray piece = reader.Next();
+    bytes = piece.size();
+    // A piece that ends in a break holds an empty last line that the next piece begins.
+    const bool continued = !reader.AtEnd() && piece.endsWith('\n');
+    std::optional<AsciiLines> text = AsciiLines::FromAscii(piece);
+    if (text)
+        lines = text->Count() - (continued && text->Count() > 0 ? 1 : 0);
+    return text;
+}
+
+// Converts the lines of a piece, leaving out the first skip ones (and counting them off).
+void ConvertPiece(const AsciiLines& piece, qsizetype lines, qsizetype& skip,
+                  const Conversion& conversion, ByteOutputLineList& output)
+{
+    const qsizetype from = std::min(skip, lines);
+    skip -= from;
+    ConvertRows(piece, from, lines, conversion.startOffset, conversion.mapping, conversion.options,
+                output);
+}
+
+// Converts every line of the pieces still in reader, all of them rows. False when a piece is
+// not all ASCII.
+bool ConvertRowPieces(PieceReader& reader, const Conversion& conversion, ByteOutputLineList& output)
+{
+    qsizetype skip = 0;
+    while (!reader.AtEnd()) {
+        qint64 bytes = 0;
+        qsizetype lines = 0;
+        const std::optional<AsciiLines> piece = NextPiece(reader, bytes, lines);
         if (!piece)
             return false;
-        const qsizetype lines = piece->Count() - (continued && piece->Count() > 0 ? 1 : 0);
-        if (first && findRows) {
-            if (FindMarkerLine(*piece) < 0)
-                return false;
-            skip = FirstRowLine(*piece);
-        }
-        const qsizetype from = std::min(skip, lines);
-        skip -= from;
-        ConvertRows(*piece, from, lines, conversion.startOffset, conversion.mapping,
-                    conversion.options, output);
+        ConvertPiece(*piece, lines, skip, conversion, output);
     }
     return true;
 }
@@ -57,47 +69,52 @@ std::optional<std::vector<ByteOutputLineList>> ConvertAsciiFile(const QString& f
 {
     const Conversion conversion{startOffset, mapping, options};
     const qint64 size = QFileInfo(fileName).size();
-    ByteOutputLineList output = StartOutput<char>(size);
-    const qint64 middle = size - begin >= kSideBySideBytes
-                              ? LineStartAfter(fileName, begin + (size - begin) / 2)
+    std::vector<ByteOutputLineList> parts;
+    parts.push_back(StartOutput<char>(size));
+    ByteOutputLineList& output = parts.front();
+
+    // The marker line must be in the first piece; pieces are converted one by one until the
+    // rows begin, which may be a piece or two later.
+    PieceReader reader(fileName, begin, -1);
+    qint64 done = begin;
+    qsizetype skip = -1;
+    do {
+        qint64 bytes = 0;
+        qsizetype lines = 0;
+        const std::optional<AsciiLines> piece = NextPiece(reader, bytes, lines);
+        if (!piece || (skip < 0 && FindMarkerLine(*piece) < 0))
+            return std::nullopt;
+        if (skip < 0)
+            skip = FirstRowLine(*piece);
+        done += bytes;
+        ConvertPiece(*piece, lines, skip, conversion, output);
+    } while (skip > 0 && !reader.AtEnd());
+
+    // Every line left is a row: a large rest in two halves side by side.
+    const qint64 middle = !reader.AtEnd() && size - done >= kSideBySideBytes
+                              ? LineStartAfter(fileName, done + (size - done) / 2)
                               : -1;
     if (middle < 0) {
-        PieceReader reader(fileName, begin, -1);
-        if (!ConvertPieces(reader, true, conversion, output))
+        if (!ConvertRowPieces(reader, conversion, output))
             return std::nullopt;
-        std::vector<ByteOutputLineList> parts;
-        parts.push_back(std::move(output));
         return parts;
     }
-    // The second half's lines are all rows when the marker is in the first piece; when it is
-    // not, the whole text decides and the second half's work is dropped, errors included.
     bool firstConverted = false, secondConverted = false;
     ByteOutputLineList second;
-    std::exception_ptr secondFailure;
     RunSideBySide(
         [&] {
-            PieceReader reader(fileName, begin, middle);
-            firstConverted = ConvertPieces(reader, true, conversion, output);
+            PieceReader firstHalf(fileName, done, middle);
+            firstConverted = ConvertRowPieces(firstHalf, conversion, output);
         },
         [&] {
-            try {
-                ByteOutputLineList own; // on the stack of the thread that fills it
-                own.Reserve(size - middle);
-                PieceReader reader(fileName, middle, -1);
-                secondConverted = ConvertPieces(reader, false, conversion, own);
-                second = std::move(own);
-            } catch (...) {
-                secondFailure = std::current_exception();
-            }
+            ByteOutputLineList own; // on the stack of the thread that fills it
+            own.Reserve(size - middle);
+            PieceReader secondHalf(fileName, middle, -1);
+            secondConverted = ConvertRowPieces(secondHalf, conversion, own);
+            second = std::move(own);
         });
-    if (!firstConverted)
+    if (!firstConverted || !secondConverted)
         return std::nullopt;
-    if (secondFailure)
-        std::rethrow_exception(secondFailure);
-    if (!secondConverted)
-        return std::nullopt;
-    std::vector<ByteOutputLineList> parts;
-    parts.push_back(std::move(output));
     parts.push_back(std::move(second));
     return parts;
 }

@@ -104,6 +104,18 @@ void StreamedExportTest::sameAsWholeText_data()
                                 Rows(0, 100'000);
         QTest::addRow("marker %d lines before the first piece ends", before) << text << qint64(0);
     }
+    // A long first line makes the first piece end with the marker line, and the middle of
+    // the file falls on that line: the rows begin in the half after it.
+    for (int headerInFirstPiece : {0, 1}) {
+        const QByteArray header = "\tFrame\tseconds\t\r\n";
+        const QByteArray marker = "Time Remap\r\n" + (headerInFirstPiece ? header : "");
+        const QByteArray head = QByteArray(3 * kPiece - 2 - marker.size(), 'x') + "\r\n" + marker;
+        QByteArray text = head + (headerInFirstPiece ? "" : header) + Rows(0, 50'000);
+        text += QByteArray(2 * head.size() - 6 - text.size(), 'y') + "\r\n";
+        QTest::addRow("middle on the marker line, frame header %s",
+                      headerInFirstPiece ? "before the middle" : "after it")
+            << text << qint64(0);
+    }
     QTest::newRow("line longer than a piece")
         << kHead + Rows(0, 10) + "\t1\t" + QByteArray(kPiece + 10, '1') + "\r\n" + Rows(10, 10)
         << qint64(0);
