@@ -283,6 +283,8 @@ void TextLinesTest::longTextInHalves_data()
         << AroundTheMiddle(rows, "a" + nul + "\nb", -1, rows);
     QTest::newRow("NUL between CR and LF at the middle")
         << AroundTheMiddle(rows, "\r" + nul + "\n", -1, rows);
+    QTest::newRow("NUL in the first half only") << nul + AroundTheMiddle(rows, u"\n", 0, rows);
+    QTest::newRow("NUL in the second half only") << AroundTheMiddle(rows, u"\n", 0, rows) + nul;
     QTest::newRow("NULs far from the middle")
         << nul + AroundTheMiddle(rows, u"\r\n", 3, rows) + nul;
     QTest::newRow("first LF far after the middle")

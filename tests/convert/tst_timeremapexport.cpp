@@ -342,6 +342,10 @@ void TimeRemapExportTest::frames_data()
                                      << "1" << comma << "12";
     QTest::newRow("point under comma") << "12.5"
                                        << "1" << comma << kFailed;
+    QTest::newRow("U+066B separator") << U(u"12\u066B5") << "1" << QChar(u'\u066B') << "12";
+    // U+066B has the low byte of 'k'.
+    QTest::newRow("k under U+066B") << "12k5"
+                                    << "1" << QChar(u'\u066B') << kFailed;
     QTest::newRow("comma under point") << "12,5"
                                        << "1" << point << kFailed;
     QTest::newRow("word") << "abc"
@@ -442,6 +446,14 @@ void TimeRemapExportTest::repeatedValuesKeepTheirOwnViseme()
     QCOMPARE(
         Convert(source, "1", true, u'.', mapping),
         WithHeader({"1 upper", "2 upper", "3 one", "4 ten", "5 one", "6 upper", "7 E", "8 E"}));
+
+    // Values longer than a few characters, told apart by their whole text.
+    const QStringList longMapping{"longvalue-1=L1", "longvalue-2=L2", "LONGVALUE-3=L3",
+                                  "abcdefgh=8", "abcdefg=7"};
+    QCOMPARE(Convert("x\n1\tlongvalue-1\n2\tlongvalue-2\n3\tlongvalue-1\n4\tlongvalue-3\n"
+                     "5\tabcdefgh\n6\tabcdefg\n7\tlongvalue-4\n8\tLONGVALUE-2\n9\tabcdefgi",
+                     "1", true, u'.', longMapping),
+             WithHeader({"1 L1", "2 L2", "3 L1", "4 L3", "5 8", "6 7", "7 ", "8 L2", "9 "}));
 }
 
 void TimeRemapExportTest::sampleBlock()
@@ -552,8 +564,8 @@ void TimeRemapExportTest::generatedBlocksBothWays()
 
 void TimeRemapExportTest::largeBlockInHalves_data()
 {
-    QTest::addColumn<int>("rows");
-    QTest::newRow("one row too few") << kRowsInHalves - 1;
+    QTest::addColumn<int>("lines"); // after the marker and the line after it
+    QTest::newRow("one line too few") << kRowsInHalves - 1;
     QTest::newRow("just enough") << kRowsInHalves;
     QTest::newRow("one more") << kRowsInHalves + 1;
     QTest::newRow("twice and odd") << 2 * kRowsInHalves + 3;
@@ -563,10 +575,10 @@ void TimeRemapExportTest::largeBlockInHalves()
 {
     // Frame i, value i % 15, a line that is no row now and then: every record in place,
     // none lost or doubled where the halves meet.
-    QFETCH(int, rows);
+    QFETCH(int, lines);
     QString source = QStringLiteral("Time Remap\r\nFrame\r\n");
     QStringList expected{QStringLiteral("MohoSwitch1")};
-    for (int i = 0; i < rows; ++i) {
+    for (int i = 0; i < lines; ++i) {
         if (i % 1000 == 999) {
             source += QStringLiteral("\t \r\n");
             continue;
@@ -574,6 +586,7 @@ void TimeRemapExportTest::largeBlockInHalves()
         source += QStringLiteral("\t%1\t%2\t\r\n").arg(i).arg(i % 15);
         expected << QString::number(i + 9) + u' ' + DefaultViseme(i % 15);
     }
+    source.chop(2); // no break after the last row, so that every line examined is one of them
     const qint64 offset = ReadStartOffset(QStringLiteral("10"));
 
     const OutputLineList output = ConvertTimeRemap(TextLines::FromText(source), offset,
