@@ -39,7 +39,8 @@ void BenchPlan::Apply(benchmark::internal::Benchmark* benchmark) const
 {
     for (const qsizetype n : rows)
         benchmark->Arg(n);
-    benchmark->ArgName("rows")->Unit(benchmark::kMillisecond);
+    // Processor time of every thread: large texts are converted on two.
+    benchmark->ArgName("rows")->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
     if (once)
         benchmark->Iterations(1);
 }

@@ -32,6 +32,28 @@ void Convert(benchmark::State& state)
     state.counters["peak_MiB"] = peak.AddedMiB();
 }
 
+// The same rows as bytes, as orvalen-convert converts a file that is all ASCII.
+void ConvertAscii(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    static const std::optional<AsciiLines> mapping =
+        AsciiLines::FromAsciiLines(DefaultVisemesMapping());
+    QByteArray bytes = BlockBytes(rows);
+    const std::optional<AsciiLines> source = AsciiLines::FromAscii(bytes);
+    if (!source || !mapping) {
+        state.SkipWithError("the block is not ASCII");
+        return;
+    }
+    const PeakMemory peak;
+    for (auto _ : state) {
+        const ByteOutputLineList output =
+            ConvertTimeRemap(*source, 0, *mapping, ConversionOptions{true, u'.'});
+        benchmark::DoNotOptimize(output.Text().data());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["peak_MiB"] = peak.AddedMiB();
+}
+
 void Write(benchmark::State& state)
 {
     const OutputLineList output = Convert(TextLines::FromText(BlockText(state.range(0))));
@@ -93,6 +115,7 @@ void Tool(benchmark::State& state)
 void RegisterCoreBenchmarks(const BenchPlan& plan)
 {
     plan.Apply(benchmark::RegisterBenchmark("convert", Convert));
+    plan.Apply(benchmark::RegisterBenchmark("convert_ascii", ConvertAscii));
     plan.Apply(benchmark::RegisterBenchmark("write", Write));
     plan.Apply(benchmark::RegisterBenchmark("break_lines", BreakLines));
     plan.Apply(benchmark::RegisterBenchmark("tool", Tool));

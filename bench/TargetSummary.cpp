@@ -67,12 +67,17 @@ void TargetSummary::Finalize()
 
     if (const double t = Seconds("export/" + big); t > 0)
         line("export of 1 000 000 rows through the window (s)", t, "", "<= 0.3", Verdict(t <= 0.3));
-    for (const char* name : {"export/no_dialog", "tool", "convert"}) {
+    // Growth is judged on the work, the processor time of all threads; large texts are
+    // converted on two, so the time that passes grows less.
+    for (const char* name : {"export/no_dialog", "tool", "convert", "convert_ascii"}) {
         const double a = Seconds(std::string(name) + "/" + big, true);
         const double b = Seconds(std::string(name) + "/" + small, true);
         if (a > 0 && b > 0) {
             const std::string what = std::string("growth 1M / 10k rows, processor time: ") + name;
             line(what.c_str(), a / b, "x", "80-120", Verdict(a / b >= 80 && a / b <= 120));
+            const double wallA = Seconds(std::string(name) + "/" + big);
+            const double wallB = Seconds(std::string(name) + "/" + small);
+            line("  the same in time passed", wallA / wallB, "x", "none", "");
         }
     }
     // The export's growth less Qt's reading of the document, and that reading alone.
