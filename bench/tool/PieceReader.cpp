@@ -4,6 +4,7 @@
 
 namespace {
 constexpr qint64 kPieceBytes = qint64(256) << 10;
+constexpr qint64 kReadAheadRoom = 64;
 }
 
 PieceReader::PieceReader(const QString& fileName, qint64 begin, qint64 end)
@@ -20,6 +21,8 @@ QByteArray PieceReader::Next()
     while (!atEnd_) {
         const qint64 wanted = left_ < 0 ? kPieceBytes : std::min(left_, kPieceBytes);
         const qsizetype old = piece.size();
+        // Room for the read-ahead that text lines add, so that they need not copy the piece.
+        piece.reserve(old + wanted + kReadAheadRoom);
         piece.resize(old + wanted);
         const qint64 got = wanted > 0 ? file_.read(piece.data() + old, wanted) : 0;
         if (got < 0)
