@@ -55,8 +55,10 @@ ReadRoundedPaddedFrameNumber(Units<Char> field, QChar decimalSeparator) noexcept
     _mm_store_si128(reinterpret_cast<__m128i*>(units), values);
     // The number that count <= 8 digits from unit first make, by three multiplications.
     const auto number8 = [&units](size_t first, size_t count) noexcept -> quint64 {
-        if (count == 0)
-            return 0;
+        if (count <= 2) // a half's digit, an exponent's two: no word needed
+            return count == 0   ? 0
+                   : count == 1 ? units[first]
+                                : quint64(units[first]) * 10 + units[first + 1];
         quint64 word = 0;
         std::memcpy(&word, units + first, sizeof word);
         word <<= 8 * (8 - count); // leading zeros
