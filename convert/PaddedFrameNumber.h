@@ -91,11 +91,11 @@ ReadRoundedPaddedFrameNumber(Units<Char> field, QChar decimalSeparator) noexcept
     size_t integerDigits = size, fractionDigits = 0, mantissaEnd = size;
     quint32 rest = others;
     if (rest != 0) {
-        integerDigits = size_t(std::countr_zero(rest));
+        integerDigits = size_t(LowestBit(rest));
         mantissaEnd = integerDigits;
         if (CharOf(field[integerDigits]) == separator) {
             rest &= rest - 1;
-            mantissaEnd = rest != 0 ? size_t(std::countr_zero(rest)) : size;
+            mantissaEnd = rest != 0 ? size_t(LowestBit(rest)) : size;
             fractionDigits = mantissaEnd - integerDigits - 1;
         }
     }
@@ -117,7 +117,7 @@ ReadRoundedPaddedFrameNumber(Units<Char> field, QChar decimalSeparator) noexcept
         return general();
     rest &= rest - 1;
     size_t exponentAt = mantissaEnd + 1;
-    const bool signed_ = rest != 0 && size_t(std::countr_zero(rest)) == exponentAt &&
+    const bool signed_ = rest != 0 && size_t(LowestBit(rest)) == exponentAt &&
                          (field[exponentAt] == '+' || field[exponentAt] == '-');
     if (signed_) {
         rest &= rest - 1;

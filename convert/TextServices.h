@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/Bits.h"
 #include "convert/CodeUnits.h"
 
 #include <QChar>
@@ -103,16 +104,16 @@ inline BasicLeadingFields<Units<Char>> FirstTwoFields(Units<Char> line, qsizetyp
             return fields;
         // Fields: runs of characters other than TAB and blank from the first to the last
         // character that Trim keeps.
-        const quint32 end = quint32(32 - std::countl_zero(kept));
+        const quint32 end = quint32(HighestBit(kept) + 1);
         const quint32 inFields =
-            ((quint32(1) << end) - 1) & ~((quint32(1) << std::countr_zero(kept)) - 1) & ~separators;
+            ((quint32(1) << end) - 1) & ~((quint32(1) << LowestBit(kept)) - 1) & ~separators;
         const quint32 starts = inFields & ~(inFields << 1);
         const quint32 ends = inFields & ~(inFields >> 1);
         const quint32 secondStarts = starts & (starts - 1);
         const quint32 secondEnds = ends & (ends - 1);
         const auto field = [&line](quint32 start, quint32 stop) {
-            const int first = std::countr_zero(start);
-            return Units<Char>(line.data() + first, size_t(std::countr_zero(stop) + 1 - first));
+            const int first = LowestBit(start);
+            return Units<Char>(line.data() + first, size_t(LowestBit(stop) + 1 - first));
         };
         fields.count = 1 + int(secondStarts != 0) + int((secondStarts & (secondStarts - 1)) != 0);
         fields.first = field(starts, ends);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/Bits.h"
 #include "convert/CodeUnits.h"
 
 #include <QByteArray>
@@ -87,7 +88,7 @@ public:
         }
         Char* out = Data() + size_;
         const quint64 digits = EightDigits(quint32(frame));
-        const int leadingZeros = digits == 0 ? 7 : std::countr_zero(digits) / 8;
+        const int leadingZeros = digits == 0 ? 7 : LowestBit(digits) / 8;
         StoreDigits((digits >> (8 * leadingZeros)) + 0x3030303030303030, out);
         out += 8 - leadingZeros;
         *out++ = ' ';
