@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -136,6 +137,8 @@ private slots:
     void writesLayoutByteForByte();
     void appendKeepsOrderAndCount_data();
     void appendKeepsOrderAndCount();
+    void listsWrittenOneAfterTheOther_data();
+    void listsWrittenOneAfterTheOther();
     void replacesLongerFileCompletely();
     void encodesEveryCharacterAsUtf8();
     void encodesLoneSurrogatesAsReplacement_data();
@@ -308,6 +311,49 @@ void SwitchFileWriterTest::encodesLoneSurrogatesAsReplacement()
     lines.SaveToFile(path);
 
     QCOMPARE(ReadAll(path), kBom + "MohoSwitch1\r\n1 " + bytes + "\r\n");
+}
+
+void SwitchFileWriterTest::listsWrittenOneAfterTheOther_data()
+{
+    QTest::addColumn<QList<QStringList>>("parts");
+    QTest::newRow("one") << QList<QStringList>{{"MohoSwitch1", "1 Rest"}};
+    QTest::newRow("two") << QList<QStringList>{{"MohoSwitch1", "1 Rest"}, {"2 AH", "3 G"}};
+    QTest::newRow("empty ones first and between")
+        << QList<QStringList>{{}, {"MohoSwitch1"}, {}, {"1 x"}, {}};
+    QTest::newRow("Latin-1 between ASCII")
+        << QList<QStringList>{{"MohoSwitch1", "1 a"}, {QStringLiteral("2 caf\u00E9")}, {"3 b"}};
+    QTest::newRow("beyond Latin-1")
+        << QList<QStringList>{{"MohoSwitch1"}, {QString::fromUtf8("1 Рот \xF0\x9F\x98\x80")}};
+}
+
+void SwitchFileWriterTest::listsWrittenOneAfterTheOther()
+{
+    // The same file as one list holding all the lines.
+    QFETCH(QList<QStringList>, parts);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList all;
+    for (const QStringList& part : parts)
+        all += part;
+    const QString wholePath = dir.filePath(QStringLiteral("whole.dat"));
+    ListOf<char16_t>(all).SaveToFile(wholePath);
+    const QByteArray whole = ReadAll(wholePath);
+
+    std::vector<OutputLineList> lists;
+    for (const QStringList& part : parts)
+        lists.push_back(ListOf<char16_t>(part));
+    const QString path = dir.filePath(QStringLiteral("parts.dat"));
+    OutputLineList::SaveToFile(path, lists);
+    QCOMPARE(ReadAll(path), whole);
+
+    if (!IsLatin1(all))
+        return;
+    std::vector<ByteOutputLineList> byteLists;
+    for (const QStringList& part : parts)
+        byteLists.push_back(ListOf<char>(part));
+    const QString bytePath = dir.filePath(QStringLiteral("byte-parts.dat"));
+    ByteOutputLineList::SaveToFile(bytePath, byteLists);
+    QCOMPARE(ReadAll(bytePath), whole);
 }
 
 void SwitchFileWriterTest::failuresReportAndLeaveDisk_data()
