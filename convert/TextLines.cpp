@@ -110,13 +110,15 @@ Stop BreakIntoLines(const Char* data, qsizetype size, std::vector<qsizetype>& st
     }
     const qsizetype middle = lf - data + 1;
     std::vector<qsizetype> secondStarts;
+    // Taken here: the first thread may move starts while the second begins.
+    const size_t secondRoom = starts.capacity() / 2 + 2;
     Stop first = Stop::None, second = Stop::None;
     RunSideBySide([&] { first = AddLineStarts(data, 0, middle, size, starts); },
                   [&] {
                       // Filled on its own thread's stack: beside starts, its end would share
                       // a cache line that both threads write at every line.
                       std::vector<qsizetype> own;
-                      own.reserve(size_t(starts.capacity() / 2 + 2));
+                      own.reserve(secondRoom);
                       platform::PreferLargePages(own.data(), own.capacity() * sizeof(qsizetype));
                       second = AddLineStarts(data, middle, size, size, own);
                       secondStarts = std::move(own);
