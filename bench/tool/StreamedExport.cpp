@@ -73,28 +73,31 @@ std::optional<std::vector<ByteOutputLineList>> ConvertAsciiFile(const QString& f
     parts.push_back(StartOutput<char>(size));
     ByteOutputLineList& output = parts.front();
 
-    // The marker line must be in the first piece; pieces are converted one by one until the
-    // rows begin, which may be a piece or two later.
+    // The marker line must be in the first piece. The rows may begin a piece or two later:
+    // pieces are converted one by one until the piece where they begin.
     PieceReader reader(fileName, begin, -1);
-    qint64 done = begin;
-    qsizetype skip = -1;
-    do {
-        qint64 bytes = 0;
-        qsizetype lines = 0;
-        const std::optional<AsciiLines> piece = NextPiece(reader, bytes, lines);
-        if (!piece || (skip < 0 && FindMarkerLine(*piece) < 0))
+    qint64 done = begin, bytes = 0;
+    qsizetype lines = 0;
+    std::optional<AsciiLines> rowsBegin = NextPiece(reader, bytes, lines);
+    if (!rowsBegin || FindMarkerLine(*rowsBegin) < 0)
+        return std::nullopt;
+    qsizetype skip = FirstRowLine(*rowsBegin);
+    done += bytes;
+    while (skip > lines && !reader.AtEnd()) {
+        ConvertPiece(*rowsBegin, lines, skip, conversion, output);
+        rowsBegin = NextPiece(reader, bytes, lines);
+        if (!rowsBegin)
             return std::nullopt;
-        if (skip < 0)
-            skip = FirstRowLine(*piece);
         done += bytes;
-        ConvertPiece(*piece, lines, skip, conversion, output);
-    } while (skip > 0 && !reader.AtEnd());
+    }
 
-    // Every line left is a row: a large rest in two halves side by side.
+    // Every line after that piece is a row: a large rest in two halves side by side, the
+    // first half beginning with that piece.
     const qint64 middle = !reader.AtEnd() && size - done >= kSideBySideBytes
                               ? LineStartAfter(fileName, done + (size - done) / 2)
                               : -1;
     if (middle < 0) {
+        ConvertPiece(*rowsBegin, lines, skip, conversion, output);
         if (!ConvertRowPieces(reader, conversion, output))
             return std::nullopt;
         return parts;
@@ -103,6 +106,7 @@ std::optional<std::vector<ByteOutputLineList>> ConvertAsciiFile(const QString& f
     ByteOutputLineList second;
     RunSideBySide(
         [&] {
+            ConvertPiece(*rowsBegin, lines, skip, conversion, output);
             PieceReader firstHalf(fileName, done, middle);
             firstConverted = ConvertRowPieces(firstHalf, conversion, output);
         },
