@@ -26,13 +26,19 @@
 // 15 digits with a decimal separator ("1234.5") and maybe an exponent that leaves an integer
 // ("1.66527e+06"), are classified as one vector and their digits combined 8 at a time, with
 // the exact value and rounding of ReadRoundedFrameNumber; its loops cost three times as much.
-// Any other field goes to ReadRoundedFrameNumber.
+// Any other field goes to ReadRoundedFrameNumber. Stores the frame in rounded and returns true,
+// or returns false where ReadRoundedFrameNumber gives none. (Not an optional: the compiler
+// built it in memory piece by piece and read it back whole, a stall at every row.)
 template <class Char>
-ORVALEN_ALWAYS_INLINE std::optional<qint64>
-ReadRoundedPaddedFrameNumber(Units<Char> field, QChar decimalSeparator) noexcept
+ORVALEN_ALWAYS_INLINE bool ReadRoundedPaddedFrameNumber(Units<Char> field, QChar decimalSeparator,
+                                                        qint64& rounded) noexcept
 {
 #if defined(ORVALEN_PADDED_FRAME_NUMBER)
-    const auto general = [&] { return ReadRoundedFrameNumber(field, decimalSeparator); };
+    const auto general = [&] {
+        const std::optional<qint64> read = ReadRoundedFrameNumber(field, decimalSeparator);
+        rounded = read.value_or(0);
+        return read.has_value();
+    };
     const size_t size = field.size();
     const char16_t separator = decimalSeparator.unicode();
     if (size == 0 || size > 16 || separator == 0 || separator >= 0x80)
@@ -106,9 +112,10 @@ ReadRoundedPaddedFrameNumber(Units<Char> field, QChar decimalSeparator) noexcept
     if (mantissaEnd == size) {
         // Halves to the even integer.
         const quint64 half = kPowers[fractionDigits] / 2;
-        return qint64(integer +
-                      quint64(fractionDigits > 0 &&
-                              (fraction > half || (fraction == half && (integer & 1) != 0))));
+        rounded = qint64(integer +
+                         quint64(fractionDigits > 0 &&
+                                 (fraction > half || (fraction == half && (integer & 1) != 0))));
+        return true;
     }
     // An exponent that leaves an integer: exact below 2^53, where the general reader's
     // double is too.
@@ -132,8 +139,11 @@ ReadRoundedPaddedFrameNumber(Units<Char> field, QChar decimalSeparator) noexcept
     const quint64 mantissa = integer * kPowers[fractionDigits] + fraction;
     if (mantissa > kLargest[size_t(shift)])
         return general();
-    return qint64(mantissa * kPowers[size_t(shift)]);
+    rounded = qint64(mantissa * kPowers[size_t(shift)]);
+    return true;
 #else
-    return ReadRoundedFrameNumber(field, decimalSeparator);
+    const std::optional<qint64> read = ReadRoundedFrameNumber(field, decimalSeparator);
+    rounded = read.value_or(0);
+    return read.has_value();
 #endif
 }

@@ -85,9 +85,9 @@ template <class Char>
 qint32 ConvertFrame(Units<Char> field, qint64 startOffset, QChar decimalSeparator, qsizetype line)
 {
     // The field lies in a line of the source, which may be read ahead.
-    const std::optional<qint64> rounded = ReadRoundedPaddedFrameNumber(field, decimalSeparator);
-    qint64 frame = 0;
-    if (!rounded || __builtin_add_overflow(*rounded, startOffset, &frame) ||
+    qint64 rounded = 0, frame = 0;
+    if (!ReadRoundedPaddedFrameNumber(field, decimalSeparator, rounded) ||
+        __builtin_add_overflow(rounded, startOffset, &frame) ||
         frame < std::numeric_limits<qint32>::min() || frame > std::numeric_limits<qint32>::max())
         ThrowUnreadableFrame(line, field);
     return qint32(frame);

@@ -12,6 +12,15 @@
 #include <string>
 
 namespace {
+// The row loop's reader, its answer as the general reader gives it.
+template <class Char> std::optional<qint64> PaddedRead(Units<Char> field, QChar separator)
+{
+    qint64 rounded = 0;
+    if (!ReadRoundedPaddedFrameNumber(field, separator, rounded))
+        return std::nullopt;
+    return rounded;
+}
+
 constexpr char16_t kSeparators[] = {u'.', u',', u'\u066B'};
 
 bool IsDigit(QChar c)
@@ -107,10 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The row loop's reader for fields in text lines, which may be read ahead, agrees.
     const QString padded = field + QString(16, QChar(u'\0'));
     const std::u16string_view units = UnitsOf(padded).substr(0, size_t(field.size()));
-    FUZZ_CHECK(ReadRoundedPaddedFrameNumber(units, separator) == rounded, shown());
+    FUZZ_CHECK(PaddedRead(units, separator) == rounded, shown());
     if (const QByteArray bytes = padded.toLatin1(); QString::fromLatin1(bytes) == padded) {
         const std::string_view byteUnits(bytes.data(), size_t(field.size()));
-        FUZZ_CHECK(ReadRoundedPaddedFrameNumber(byteUnits, separator) == rounded, shown());
+        FUZZ_CHECK(PaddedRead(byteUnits, separator) == rounded, shown());
     }
 
     const std::optional<Decimal> model = Model(field, separator);

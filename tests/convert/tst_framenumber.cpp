@@ -220,6 +220,15 @@ void FrameNumberTest::roundedFrameNumber()
 }
 
 namespace {
+// The row loop's reader, its answer as the general reader gives it.
+template <class Char> std::optional<qint64> PaddedRead(Units<Char> field, QChar separator)
+{
+    qint64 rounded = 0;
+    if (!ReadRoundedPaddedFrameNumber(field, separator, rounded))
+        return std::nullopt;
+    return rounded;
+}
+
 // Both readers on field, in UTF-16 and, when it is Latin-1, as bytes, with room to read
 // ahead behind it as text lines give; a description of the first disagreement, or empty.
 QString PaddedDisagreement(const QString& field, QChar separator)
@@ -235,13 +244,13 @@ QString PaddedDisagreement(const QString& field, QChar separator)
     const QString padded = field + QString(16, QChar(u'\0'));
     const std::u16string_view units = UnitsOf(padded).substr(0, size_t(field.size()));
     const auto general = ReadRoundedFrameNumber(units, separator);
-    if (const auto read = ReadRoundedPaddedFrameNumber(units, separator); read != general)
+    if (const auto read = PaddedRead(units, separator); read != general)
         return describe("UTF-16", read, general);
     const QByteArray bytes = padded.toLatin1();
     if (QString::fromLatin1(bytes) != padded)
         return {};
     const std::string_view byteUnits(bytes.data(), size_t(field.size()));
-    if (const auto read = ReadRoundedPaddedFrameNumber(byteUnits, separator);
+    if (const auto read = PaddedRead(byteUnits, separator);
         read != ReadRoundedFrameNumber(byteUnits, separator))
         return describe("bytes", read, ReadRoundedFrameNumber(byteUnits, separator));
     return {};
