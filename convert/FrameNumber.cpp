@@ -1,6 +1,7 @@
 // ReadFrameNumber and ReadRoundedFrameNumber (declared in TextServices.h): the grammar is checked
 // here, the value is computed exactly (one correctly rounded operation) or by std::from_chars,
 // which accepts nothing that this grammar does not, and does not depend on the C locale.
+#include "convert/DecimalPowers.h"
 #include "convert/TextServices.h"
 
 #include <algorithm>
@@ -31,16 +32,6 @@ template <class Char> struct DigitRun
 constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-constexpr std::array<quint64, 17> kIntegerPowersOfTen = [] {
-    std::array<quint64, 17> powers{};
-    quint64 power = 1;
-    for (quint64& entry : powers) {
-        entry = power;
-        power *= 10;
-    }
-    return powers;
-}();
 
 // Beyond this magnitude the exponent only decides "too large" or "too small".
 constexpr qint64 kExponentLimit = 1'000'000'000'000'000;
@@ -155,15 +146,8 @@ std::optional<qint64> RoundedValueOf(const ShortDecimal& number) noexcept
 {
     quint64 rounded = 0;
     if (number.scale <= 0) {
-        // 2^53 / 10^k, so that the check needs no division.
-        static constexpr std::array<quint64, 16> kLargestMantissa = [] {
-            std::array<quint64, 16> largest{};
-            for (size_t k = 0; k < largest.size(); ++k)
-                largest[k] = (quint64(1) << 53) / kIntegerPowersOfTen[k];
-            return largest;
-        }();
         const quint64 factor = kIntegerPowersOfTen[size_t(std::min(-number.scale, 16))];
-        if (-number.scale > 15 || number.mantissa > kLargestMantissa[size_t(-number.scale)])
+        if (-number.scale > 15 || number.mantissa > kLargestExactMantissa[size_t(-number.scale)])
             return std::nullopt;
         rounded = number.mantissa * factor;
     } else if (number.scale <= 15) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/DecimalPowers.h"
 #include "convert/TextServices.h"
 
 #include <array>
@@ -76,22 +77,6 @@ ORVALEN_ALWAYS_INLINE bool ReadRoundedPaddedFrameNumber(Units<Char> field, QChar
         return count <= 8 ? number8(first, count)
                           : number8(first, count - 8) * 100'000'000 + number8(first + count - 8, 8);
     };
-    static constexpr std::array<quint64, 16> kPowers = [] {
-        std::array<quint64, 16> powers{};
-        quint64 power = 1;
-        for (quint64& entry : powers) {
-            entry = power;
-            power *= 10;
-        }
-        return powers;
-    }();
-    // 2^53 / 10^k: the largest mantissa that k more zeros leave exact.
-    static constexpr std::array<quint64, 16> kLargest = [] {
-        std::array<quint64, 16> largest{};
-        for (size_t k = 0; k < largest.size(); ++k)
-            largest[k] = (quint64(1) << 53) / kPowers[k];
-        return largest;
-    }();
 
     // digits [separator digits] [e [sign] digits]
     size_t integerDigits = size, fractionDigits = 0, mantissaEnd = size;
@@ -111,7 +96,7 @@ ORVALEN_ALWAYS_INLINE bool ReadRoundedPaddedFrameNumber(Units<Char> field, QChar
     const quint64 fraction = number(integerDigits + 1, fractionDigits);
     if (mantissaEnd == size) {
         // Halves to the even integer.
-        const quint64 half = kPowers[fractionDigits] / 2;
+        const quint64 half = kIntegerPowersOfTen[fractionDigits] / 2;
         rounded = qint64(integer +
                          quint64(fractionDigits > 0 &&
                                  (fraction > half || (fraction == half && (integer & 1) != 0))));
@@ -136,10 +121,10 @@ ORVALEN_ALWAYS_INLINE bool ReadRoundedPaddedFrameNumber(Units<Char> field, QChar
     const int shift = int(number8(exponentAt, exponentDigits)) - int(fractionDigits);
     if (shift < 0 || shift > 15)
         return general();
-    const quint64 mantissa = integer * kPowers[fractionDigits] + fraction;
-    if (mantissa > kLargest[size_t(shift)])
+    const quint64 mantissa = integer * kIntegerPowersOfTen[fractionDigits] + fraction;
+    if (mantissa > kLargestExactMantissa[size_t(shift)])
         return general();
-    rounded = qint64(mantissa * kPowers[size_t(shift)]);
+    rounded = qint64(mantissa * kIntegerPowersOfTen[size_t(shift)]);
     return true;
 #else
     const std::optional<qint64> read = ReadRoundedFrameNumber(field, decimalSeparator);

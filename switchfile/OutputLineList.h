@@ -63,17 +63,9 @@ public:
             AddRecord(ViewOf(frame), ViewOf(viseme));
             return;
         }
-        Char* out = Data() + size_;
+        Char* const out = Data() + size_;
         std::memcpy(out, frame.data(), kPadding * sizeof(Char));
-        out += frame.size();
-        *out++ = ' ';
-        if (!viseme.empty()) // a missing viseme has no buffer at all
-            std::memcpy(out, viseme.data(), kPadding * sizeof(Char));
-        out += viseme.size();
-        out[0] = '\r';
-        out[1] = '\n';
-        size_ = out + 2 - Data();
-        ++count_;
+        EndPaddedRecord(out + frame.size(), viseme);
     }
     // A record line whose frame text is frame in plain decimal; the viseme as for
     // AddPaddedRecord. The usual frame, below 10^8, has its digits made side by side in one
@@ -86,19 +78,11 @@ public:
             AddNumberRecordSlowly(frame, viseme);
             return;
         }
-        Char* out = Data() + size_;
+        Char* const out = Data() + size_;
         const quint64 digits = EightDigits(quint32(frame));
         const int leadingZeros = digits == 0 ? 7 : LowestBit(digits) / 8;
         StoreDigits((digits >> (8 * leadingZeros)) + 0x3030303030303030, out);
-        out += 8 - leadingZeros;
-        *out++ = ' ';
-        if (!viseme.empty()) // a missing viseme has no buffer at all
-            std::memcpy(out, viseme.data(), kPadding * sizeof(Char));
-        out += viseme.size();
-        out[0] = '\r';
-        out[1] = '\n';
-        size_ = out + 2 - Data();
-        ++count_;
+        EndPaddedRecord(out + 8 - leadingZeros, viseme);
     }
     // Adds the lines of other after these.
     void Append(const BasicOutputLineList& other);
@@ -160,6 +144,18 @@ private:
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
 #endif
         }
+    }
+    // The rest of a record whose frame text ends at out, in room that AddPaddedRecord made sure of.
+    void EndPaddedRecord(Char* out, Units<Char> viseme) noexcept
+    {
+        *out++ = ' ';
+        if (!viseme.empty()) // a missing viseme has no buffer at all
+            std::memcpy(out, viseme.data(), kPadding * sizeof(Char));
+        out += viseme.size();
+        out[0] = '\r';
+        out[1] = '\n';
+        size_ = out + 2 - Data();
+        ++count_;
     }
     void AddNumberRecordSlowly(qint32 frame, Units<Char> viseme);
     void AddRecordGrowing(View frameText, View visemeText);

@@ -5,7 +5,7 @@
 namespace {
 constexpr qint64 kPieceBytes = qint64(256) << 10;
 constexpr qint64 kReadAheadRoom = 64;
-}
+} // namespace
 
 PieceReader::PieceReader(const QString& fileName, qint64 begin, qint64 end)
     : file_(fileName), left_(end < 0 ? -1 : end - begin)

@@ -33,6 +33,16 @@ QByteArray Filler(qsizetype size)
 
 const QByteArray kHead = "Keyframe Data\r\n\r\nTime Remap\r\n\tFrame\tseconds\t\r\n";
 
+// The text as a file in folder; empty when it cannot be written.
+QString SourceFile(const QTemporaryDir& folder, const QByteArray& text)
+{
+    const QString fileName = folder.filePath("source.txt");
+    QFile file(fileName);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return {};
+    return fileName;
+}
+
 struct Outcome
 {
     bool converted = false;
@@ -138,13 +148,9 @@ void StreamedExportTest::sameAsWholeText()
 {
     QFETCH(QByteArray, text);
     QFETCH(qint64, begin);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString fileName = folder.filePath("source.txt");
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(text), text.size());
-    file.close();
+    const QTemporaryDir folder;
+    const QString fileName = SourceFile(folder, text);
+    QVERIFY(!fileName.isEmpty());
 
     const Outcome streamed = Streamed(fileName, begin);
     const Outcome whole = Whole(text.sliced(begin));
@@ -170,13 +176,9 @@ void StreamedExportTest::leftToWholeText_data()
 void StreamedExportTest::leftToWholeText()
 {
     QFETCH(QByteArray, text);
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QString fileName = folder.filePath("source.txt");
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(text), text.size());
-    file.close();
+    const QTemporaryDir folder;
+    const QString fileName = SourceFile(folder, text);
+    QVERIFY(!fileName.isEmpty());
     QVERIFY(!Streamed(fileName, 0).converted);
 }
 
