@@ -49,6 +49,15 @@ inline QString ToString(std::string_view units) // bytes as Latin-1 characters
     return QString::fromLatin1(units.data(), qsizetype(units.size()));
 }
 
+// True when every byte is ASCII. No early exit: the loop goes in whole vectors.
+inline bool IsAscii(std::string_view bytes) noexcept
+{
+    unsigned char all = 0;
+    for (const char c : bytes)
+        all |= static_cast<unsigned char>(c);
+    return all < 0x80;
+}
+
 // An ASCII text of the program's own, as units of either kind.
 template <class Char, std::size_t N> struct AsciiLiteral
 {

@@ -3,8 +3,6 @@
 #include "convert/DecimalPowers.h"
 #include "convert/TextServices.h"
 
-#include <array>
-#include <bit>
 #include <cstring>
 #include <optional>
 

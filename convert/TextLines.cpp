@@ -149,7 +149,7 @@ template <class Char> auto BasicTextLines<Char>::Break() -> Found
         // Bytes that are no ASCII text go back to their owner as they came, NULs and all:
         // they are decoded, and a NUL may end a broken UTF-8 sequence.
         if (stop == Stop::Nul &&
-            !std::all_of(text_.cbegin(), text_.cend(), [](char c) { return CharOf(c) < 0x80; }))
+            !IsAscii(std::string_view(text_.constData(), size_t(text_.size()))))
             return Found::NotAscii;
     }
     if (stop == Stop::Nul) { // NULs are dropped, as the memo drops them

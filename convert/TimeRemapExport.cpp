@@ -4,8 +4,6 @@
 #include "convert/SideBySide.h"
 #include "convert/TextServices.h"
 
-#include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 #include <vector>

@@ -27,14 +27,6 @@ std::runtime_error CreateFailure(const QString& fileName, const char* cause)
                                   .toStdString());
 }
 
-bool IsAscii(std::string_view text) noexcept
-{
-    unsigned char all = 0; // no early exit: the loop goes in whole vectors
-    for (const char c : text)
-        all |= static_cast<unsigned char>(c);
-    return all < 0x80;
-}
-
 } // namespace
 
 template <class Char> Char* BasicOutputLineList<Char>::Grow(qsizetype count)
