@@ -1,6 +1,7 @@
 #include "convert/TextLines.h"
 
 #include "convert/SideBySide.h"
+#include "convert/Thresholds.h"
 #include "switchfile/platform/LargePages.h"
 
 #include <algorithm>
@@ -90,9 +91,6 @@ Stop AddLineStarts(const Char* data, qsizetype from, qsizetype to, qsizetype siz
     }
     return Stop::None;
 }
-
-// Below this many characters a second thread costs more than it saves.
-constexpr qsizetype kSideBySideCharacters = qsizetype(1) << 20;
 
 // Fills starts (see BasicTextLines::starts_); halves of a long text side by side, split after
 // an LF so that no break straddles them.

@@ -3,6 +3,7 @@
 #include "convert/PaddedFrameNumber.h"
 #include "convert/SideBySide.h"
 #include "convert/TextServices.h"
+#include "convert/Thresholds.h"
 
 #include <cstring>
 #include <limits>
@@ -11,9 +12,6 @@
 namespace {
 template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{"Time Remap"};
 template <class Char> constexpr AsciiLiteral<Char, sizeof "MohoSwitch1"> kHeader{"MohoSwitch1"};
-
-// Below this many rows a second thread costs more than it saves.
-constexpr qsizetype kSideBySideRows = qsizetype(1) << 16;
 
 // Rows repeat a few values, and a mapping may be long: remember recent answers, one per
 // slot of a fixed table (a new value takes over its slot, so memory stays small however

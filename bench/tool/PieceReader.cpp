@@ -1,9 +1,10 @@
 #include "PieceReader.h"
 
+#include "convert/Thresholds.h"
+
 #include <stdexcept>
 
 namespace {
-constexpr qint64 kPieceBytes = qint64(256) << 10;
 constexpr qint64 kReadAheadRoom = 64;
 } // namespace
 

@@ -2,15 +2,13 @@
 
 #include "PieceReader.h"
 #include "convert/SideBySide.h"
+#include "convert/Thresholds.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
 namespace {
-
-// Below this many bytes a second thread costs more than it saves.
-constexpr qint64 kSideBySideBytes = qint64(1) << 20;
 
 struct Conversion
 {
