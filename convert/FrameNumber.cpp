@@ -1,7 +1,7 @@
 // ReadFrameNumber and ReadRoundedFrameNumber (declared in TextServices.h): the grammar is checked
 // here, the value is computed exactly (one correctly rounded operation) or by std::from_chars,
 // which accepts nothing that this grammar does not, and does not depend on the C locale.
-#include "convert/DecimalPowers.h"
+#include "base/DecimalPowers.h"
 #include "convert/TextServices.h"
 
 #include <algorithm>

@@ -1,24 +1,11 @@
 #pragma once
 
-#include "convert/DecimalPowers.h"
+#include "base/Compiler.h"
+#include "base/DecimalPowers.h"
 #include "convert/TextServices.h"
 
 #include <cstring>
 #include <optional>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORVALEN_PADDED_FRAME_NUMBER 1
-#endif
-
-// Into the row loop: a call costs a sixth of the reading.
-#if defined(__GNUC__)
-#define ORVALEN_ALWAYS_INLINE inline __attribute__((always_inline))
-#elif defined(_MSC_VER)
-#define ORVALEN_ALWAYS_INLINE __forceinline
-#else
-#define ORVALEN_ALWAYS_INLINE inline
-#endif
 
 // ReadRoundedFrameNumber for a field from which 16 units may be read whatever its size (a
 // field of a text lines' line). Inline: it runs once per keyframe row. The usual fields, up to
@@ -32,12 +19,14 @@ template <class Char>
 ORVALEN_ALWAYS_INLINE bool ReadRoundedPaddedFrameNumber(Units<Char> field, QChar decimalSeparator,
                                                         qint64& rounded) noexcept
 {
-#if defined(ORVALEN_PADDED_FRAME_NUMBER)
+#if defined(ORVALEN_SSE2)
     const auto general = [&] {
         const std::optional<qint64> read = ReadRoundedFrameNumber(field, decimalSeparator);
         rounded = read.value_or(0);
         return read.has_value();
     };
+    // The field lies in a line of text lines: its 16 units lie in the line or the read-ahead.
+    static_assert(kReadAheadUnits >= 16);
     const size_t size = field.size();
     const char16_t separator = decimalSeparator.unicode();
     if (size == 0 || size > 16 || separator == 0 || separator >= 0x80)

@@ -1,20 +1,18 @@
 #include "convert/TextLines.h"
 
-#include "convert/SideBySide.h"
+#include "base/Bits.h"
+#include "base/Compiler.h"
+#include "base/LargePages.h"
+#include "base/SideBySide.h"
 #include "convert/Thresholds.h"
-#include "switchfile/platform/LargePages.h"
 
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 enum class Stop { None, Nul, NotAscii };
 
-#if defined(__SSE2__)
+#if defined(ORVALEN_SSE2)
 // For 64 characters: bit k of ends set where a line break ends at data[k] (an LF, a CR that
 // no LF follows, U+2029), lfAfter telling whether data[64] is an LF. Says whether one of the
 // characters is a NUL or, for bytes, no ASCII character.
@@ -71,14 +69,14 @@ Stop AddLineStarts(const Char* data, qsizetype from, qsizetype to, qsizetype siz
                    std::vector<qsizetype>& starts)
 {
     qsizetype i = from;
-#if defined(__SSE2__)
+#if defined(ORVALEN_SSE2)
     // Pasted blocks run to millions of characters: find the breaks 64 at a time.
     for (quint64 ends = 0; i + 64 <= to; i += 64) {
         if (const Stop stop = FindBreakEnds(data + i, i + 64 < size && data[i + 64] == '\n', ends);
             stop != Stop::None)
             return stop;
         for (; ends != 0; ends &= ends - 1)
-            starts.push_back(i + __builtin_ctzll(ends) + 1);
+            starts.push_back(i + LowestBit(ends) + 1);
     }
 #endif
     for (; i < to; ++i) {

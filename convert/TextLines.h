@@ -1,6 +1,7 @@
 #pragma once
 
-#include "convert/CodeUnits.h"
+#include "base/CodeUnits.h"
+#include "base/Compiler.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,7 +24,7 @@ template <class Char> class BasicTextLines
 public:
     // Characters that may be read from any place in a line onwards, even past its end:
     // the buffer ends with as many NULs, so that short lines can be read in whole vectors.
-    static constexpr qsizetype kReadAhead = 16;
+    static constexpr qsizetype kReadAhead = kReadAheadUnits;
 
     BasicTextLines() = default;
     static BasicTextLines FromText(QString text) requires std::is_same_v<Char, char16_t>;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "convert/Bits.h"
-#include "convert/CodeUnits.h"
+#include "base/Bits.h"
+#include "base/CodeUnits.h"
+#include "base/Compiler.h"
 
 #include <QChar>
 #include <QString>
@@ -10,11 +11,6 @@
 #include <bit>
 #include <optional>
 #include <vector>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORVALEN_VECTOR_FIELDS 1
-#endif
 
 using FieldList = std::vector<QStringView>;
 
@@ -82,7 +78,8 @@ inline BasicLeadingFields<Units<Char>> FirstTwoFields(Units<Char> line, qsizetyp
 {
     BasicLeadingFields<Units<Char>> fields;
     const qsizetype size = qsizetype(line.size());
-#if defined(ORVALEN_VECTOR_FIELDS)
+#if defined(ORVALEN_SSE2)
+    Q_ASSERT(readable >= size);
     if (size <= 16 && readable >= 16) {
         const auto* const at = reinterpret_cast<const __m128i*>(line.data());
         __m128i bytes;

@@ -1,7 +1,7 @@
 #include "convert/TimeRemapExport.h"
 
+#include "base/SideBySide.h"
 #include "convert/PaddedFrameNumber.h"
-#include "convert/SideBySide.h"
 #include "convert/TextServices.h"
 #include "convert/Thresholds.h"
 
@@ -11,7 +11,6 @@
 
 namespace {
 template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{"Time Remap"};
-template <class Char> constexpr AsciiLiteral<Char, sizeof "MohoSwitch1"> kHeader{"MohoSwitch1"};
 
 // Rows repeat a few values, and a mapping may be long: remember recent answers, one per
 // slot of a fixed table (a new value takes over its slot, so memory stays small however
@@ -51,6 +50,7 @@ private:
     // taking them at once spares a loop whose end would mispredict.
     static quint64 Key(Units<Char> value) noexcept
     {
+        static_assert(BasicTextLines<Char>::kReadAhead * qsizetype(sizeof(Char)) >= 8);
         if (value.size() > kKeyUnits)
             return kLong;
         quint64 units = 0;
@@ -83,8 +83,8 @@ qint32 ConvertFrame(Units<Char> field, qint64 startOffset, QChar decimalSeparato
     // The field lies in a line of the source, which may be read ahead.
     qint64 rounded = 0, frame = 0;
     if (!ReadRoundedPaddedFrameNumber(field, decimalSeparator, rounded) ||
-        __builtin_add_overflow(rounded, startOffset, &frame) ||
-        frame < std::numeric_limits<qint32>::min() || frame > std::numeric_limits<qint32>::max())
+        AddOverflows(rounded, startOffset, frame) || frame < std::numeric_limits<qint32>::min() ||
+        frame > std::numeric_limits<qint32>::max())
         ThrowUnreadableFrame(line, field);
     return qint32(frame);
 }
@@ -120,14 +120,6 @@ Units<Char> LookupViseme(Units<Char> value, const BasicTextLines<Char>& mapping)
     return {};
 }
 
-template <class Char> BasicOutputLineList<Char> StartOutput(qsizetype room)
-{
-    BasicOutputLineList<Char> output;
-    output.Reserve(room + qsizetype(kHeader<Char>().size()) + 2);
-    output.Add(ViewOf(kHeader<Char>()));
-    return output;
-}
-
 template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source)
 {
     const qsizetype marker = FindMarkerLine(source);
@@ -139,6 +131,9 @@ void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype 
                  qint64 startOffset, const BasicTextLines<Char>& mapping,
                  const ConversionOptions& options, BasicOutputLineList<Char>& output)
 {
+    // Fields lie in lines of the source, visemes in lines of the mapping: the read-ahead of text
+    // lines covers what the frame reader and the output list read from their starts.
+    static_assert(BasicTextLines<Char>::kReadAhead >= BasicOutputLineList<Char>::kPadding);
     VisemeCache<Char> visemes(mapping);
     for (qsizetype i = first; i < last; ++i) {
         // Split's fields, but no list: only a row of exactly two is used.
@@ -188,8 +183,6 @@ template qsizetype FindMarkerLine(const TextLines&);
 template qsizetype FindMarkerLine(const AsciiLines&);
 template Units<char16_t> LookupViseme(Units<char16_t>, const TextLines&);
 template Units<char> LookupViseme(Units<char>, const AsciiLines&);
-template OutputLineList StartOutput(qsizetype);
-template ByteOutputLineList StartOutput(qsizetype);
 template qsizetype FirstRowLine(const TextLines&);
 template qsizetype FirstRowLine(const AsciiLines&);
 template void ConvertRows(const TextLines&, qsizetype, qsizetype, qint64, const TextLines&,

@@ -39,9 +39,6 @@ inline QStringView LookupViseme(QStringView value, const TextLines& mapping)
     return ViewOf(LookupViseme(UnitsOf(value), mapping));
 }
 
-// An output list holding the header line "MohoSwitch1", with room for characters more.
-template <class Char> BasicOutputLineList<Char> StartOutput(qsizetype room);
-
 // Index of the first row: the second line after the marker line, line 1 without one.
 template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source);
 

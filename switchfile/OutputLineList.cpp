@@ -1,6 +1,6 @@
 #include "switchfile/OutputLineList.h"
 
-#include "switchfile/platform/LargePages.h"
+#include "base/LargePages.h"
 #include "switchfile/platform/SystemFile.h"
 
 #include <QDir>
@@ -14,8 +14,6 @@
 #include <string_view>
 
 namespace {
-
-constexpr QStringView kLineBreak = u"\r\n";
 
 std::runtime_error CreateFailure(const QString& fileName, const char* cause)
 {
@@ -59,8 +57,8 @@ template <class Char> void BasicOutputLineList<Char>::Add(View line)
     }
     Char* out = Grow(qsizetype(units.size()) + 2);
     out = std::copy(units.begin(), units.end(), out);
-    out[0] = '\r';
-    out[1] = '\n';
+    out[0] = Char(switchfile::kLineBreak[0]);
+    out[1] = Char(switchfile::kLineBreak[1]);
     ++count_;
 }
 
@@ -129,7 +127,7 @@ template <class Char> void BasicOutputLineList<Char>::Reserve(qsizetype characte
 
 template <class Char> QStringList BasicOutputLineList<Char>::Lines() const
 {
-    QStringList lines = ToString(UnitsOf(Text())).split(kLineBreak.toString());
+    QStringList lines = ToString(UnitsOf(Text())).split(ToString(switchfile::kLineBreak));
     lines.removeLast(); // the empty rest after the last line break
     return lines;
 }

@@ -1,21 +1,20 @@
 #pragma once
 
-#include "convert/Bits.h"
-#include "convert/CodeUnits.h"
+#include "base/Bits.h"
+#include "base/CodeUnits.h"
+#include "base/Compiler.h"
+#include "switchfile/SwitchFileFormat.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <span>
 #include <type_traits>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 // The lines of a Moho switch data file: the header line, then the record lines.
 // Kept as the text that is written (each line followed by CR LF), so a large export
@@ -43,15 +42,15 @@ public:
             return;
         }
         Char* out = CopyShort(frame, Data() + size_);
-        *out++ = ' ';
+        *out++ = Char(switchfile::kRecordSeparator);
         out = CopyShort(viseme, out);
-        out[0] = '\r';
-        out[1] = '\n';
+        out[0] = Char(switchfile::kLineBreak[0]);
+        out[1] = Char(switchfile::kLineBreak[1]);
         size_ += length;
         ++count_;
     }
     // Units that AddPaddedRecord may read from each text's start, whatever its size.
-    static constexpr qsizetype kPadding = 16;
+    static constexpr qsizetype kPadding = kReadAheadUnits;
     // AddRecord for texts that lie in buffers with kPadding units readable from their start
     // (lines of text lines, a frame formatted into room of its own): a short text is copied
     // as one whole vector, without a loop whose end would mispredict.
@@ -127,7 +126,7 @@ private:
         const quint64 tens = ((pairs * 103) >> 10) & 0x000F000F000F000F; // each / 10
         return ((pairs - tens * 10) << 8) + tens;
     }
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(ORVALEN_SSE2)
     static constexpr bool kWholeWordDigits = true;
 #else
     static constexpr bool kWholeWordDigits = sizeof(Char) == 1;
@@ -138,7 +137,7 @@ private:
         if constexpr (sizeof(Char) == 1) {
             std::memcpy(out, &bytes, sizeof bytes);
         } else {
-#if defined(__SSE2__) || defined(_M_X64)
+#if defined(ORVALEN_SSE2)
             const __m128i units =
                 _mm_unpacklo_epi8(_mm_cvtsi64_si128(qint64(bytes)), _mm_setzero_si128());
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
@@ -148,12 +147,12 @@ private:
     // The rest of a record whose frame text ends at out, in room that AddPaddedRecord made sure of.
     void EndPaddedRecord(Char* out, Units<Char> viseme) noexcept
     {
-        *out++ = ' ';
+        *out++ = Char(switchfile::kRecordSeparator);
         if (!viseme.empty()) // a missing viseme has no buffer at all
             std::memcpy(out, viseme.data(), kPadding * sizeof(Char));
         out += viseme.size();
-        out[0] = '\r';
-        out[1] = '\n';
+        out[0] = Char(switchfile::kLineBreak[0]);
+        out[1] = Char(switchfile::kLineBreak[1]);
         size_ = out + 2 - Data();
         ++count_;
     }
@@ -173,3 +172,15 @@ using ByteOutputLineList = BasicOutputLineList<char>;
 
 extern template class BasicOutputLineList<char16_t>;
 extern template class BasicOutputLineList<char>;
+
+// An output list holding the header line, with room for characters more.
+template <class Char> BasicOutputLineList<Char> StartOutput(qsizetype room)
+{
+    constexpr std::string_view header = switchfile::kHeaderLine;
+    Char units[header.size()];
+    std::copy(header.begin(), header.end(), units);
+    BasicOutputLineList<Char> output;
+    output.Reserve(room + qsizetype(header.size() + switchfile::kLineBreak.size()));
+    output.Add(ViewOf(Units<Char>(units, header.size())));
+    return output;
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "switchfile/SaveDialogSettings.h"
+#include "ui/SaveDialogSettings.h"
 
 #include <QObject>
 

@@ -3,6 +3,8 @@
 // The system side of writing a text file: the system's encoding and an unshared file
 // that is created or emptied. Free of Qt so that each platform's part builds on its own.
 
+#include "switchfile/SwitchFileFormat.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -10,17 +12,11 @@
 
 namespace platform {
 
-// Code pages are numbered as on Windows; UTF-8 is 65001 everywhere.
-inline constexpr unsigned kUtf8CodePage = 65001;
+using switchfile::kUtf8CodePage;
+using switchfile::Preamble;
 
 // The encoding of text files: the ANSI code page on Windows, UTF-8 elsewhere.
 unsigned SystemCodePage();
-
-// The bytes written ahead of text in that code page: EF BB BF for UTF-8, none otherwise.
-constexpr std::string_view Preamble(unsigned codePage)
-{
-    return codePage == kUtf8CodePage ? std::string_view("\xEF\xBB\xBF", 3) : std::string_view();
-}
 
 // Converts the whole text in one piece. A character the code page lacks becomes a
 // substitute, never an error. Throws std::invalid_argument for a code page the system

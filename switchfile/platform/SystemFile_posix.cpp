@@ -3,7 +3,8 @@
 
 #include "SystemFile.h"
 
-#include "LargePages.h"
+#include "base/Compiler.h"
+#include "base/LargePages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,10 +12,6 @@
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace platform {
 namespace {
@@ -46,7 +43,7 @@ constexpr bool IsLowSurrogate(char16_t c)
 
 // A block of UTF-16 units that are all ASCII is copied as their low bytes; text is mostly
 // such blocks, so they are tested and copied together.
-#if defined(__SSE2__)
+#if defined(ORVALEN_SSE2)
 constexpr std::ptrdiff_t kBlock = 16;
 
 bool AsciiBlock(const char16_t* p, __m128i& low, __m128i& high)

@@ -1,4 +1,4 @@
-#include "convert/SideBySide.h"
+#include "base/SideBySide.h"
 
 #include <QTest>
 

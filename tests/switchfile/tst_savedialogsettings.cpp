@@ -1,4 +1,4 @@
-#include "switchfile/SaveDialogSettings.h"
+#include "ui/SaveDialogSettings.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // A source file that is all ASCII is converted piece by piece, its halves side by side: the
 // result must be that of converting the whole text at once, wherever pieces and halves end.
-#include "StreamedExport.h"
 #include "convert/DefaultVisemesMapping.h"
+#include "convert/StreamedExport.h"
 
 #include <QFile>
 #include <QTemporaryDir>

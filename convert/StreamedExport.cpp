@@ -1,7 +1,7 @@
-#include "StreamedExport.h"
+#include "convert/StreamedExport.h"
 
-#include "PieceReader.h"
-#include "convert/SideBySide.h"
+#include "base/SideBySide.h"
+#include "convert/PieceReader.h"
 #include "convert/Thresholds.h"
 
 #include <QFileInfo>

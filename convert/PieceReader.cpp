@@ -1,4 +1,4 @@
-#include "PieceReader.h"
+#include "convert/PieceReader.h"
 
 #include "convert/Thresholds.h"
 

@@ -1,4 +1,4 @@
-#include "LargePages.h"
+#include "base/LargePages.h"
 
 #include <cstdint>
 

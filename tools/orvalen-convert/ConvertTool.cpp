@@ -1,13 +1,13 @@
 #include "ConvertTool.h"
 
-#include "StreamedExport.h"
+#include "convert/StreamedExport.h"
 
+#include "base/LargePages.h"
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/ErrorBoxText.h"
 #include "convert/FormatSettings.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
-#include "switchfile/platform/LargePages.h"
 
 #include <QFile>
 #include <QStringDecoder>
