@@ -1,70 +1,12 @@
 #include "convert/TimeRemapExport.h"
 
 #include "base/SideBySide.h"
-#include "convert/PaddedFrameNumber.h"
+#include "convert/RowLoop.h"
 #include "convert/TextServices.h"
 #include "convert/Thresholds.h"
 
-#include <cstring>
-#include <limits>
-#include <vector>
-
 namespace {
 template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{"Time Remap"};
-
-// Rows repeat a few values, and a mapping may be long: remember recent answers, one per
-// slot of a fixed table (a new value takes over its slot, so memory stays small however
-// many values there are). Keys are compared exactly, so every answer is that of the scan
-// from the top.
-template <class Char> class VisemeCache
-{
-public:
-    explicit VisemeCache(const BasicTextLines<Char>& mapping) : mapping_(mapping), slots_(kSlots) {}
-
-    Units<Char> Find(Units<Char> value)
-    {
-        const quint64 key = Key(value);
-        Slot& slot = slots_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
-        if (slot.key != key || (key == kLong && !SameText(slot.value, value)))
-            slot = Slot{key, value, LookupViseme(value, mapping_)};
-        return slot.viseme;
-    }
-
-private:
-    static constexpr int kSlotBits = 10;
-    static constexpr size_t kSlots = size_t(1) << kSlotBits;
-    // Units of a value that fit in a key beside its length: 3 in UTF-16, 7 as bytes.
-    static constexpr size_t kKeyUnits = 8 / sizeof(Char) - 1;
-    static constexpr quint64 kLong = ~quint64(0); // a value of more units
-    static constexpr quint64 kNone = kLong - 1;   // an unused slot; no value has this key
-
-    struct Slot
-    {
-        quint64 key = kNone;
-        Units<Char> value;
-        Units<Char> viseme;
-    };
-
-    // The usual value, a few digits, as a number: its length and units side by side.
-    // The value lies in a line of text lines, so eight bytes may be read whatever its size;
-    // taking them at once spares a loop whose end would mispredict.
-    static quint64 Key(Units<Char> value) noexcept
-    {
-        static_assert(BasicTextLines<Char>::kReadAhead * qsizetype(sizeof(Char)) >= 8);
-        if (value.size() > kKeyUnits)
-            return kLong;
-        quint64 units = 0;
-        std::memcpy(&units, value.data(), sizeof units);
-        constexpr unsigned kBits = 8 * sizeof(Char);
-        const quint64 kept = (quint64(1) << (kBits * value.size())) - 1;
-        return (units & kept) | quint64(value.size()) << (kBits * kKeyUnits);
-    }
-
-    static bool SameText(Units<Char> a, Units<Char> b) noexcept { return a == b; }
-
-    const BasicTextLines<Char>& mapping_;
-    std::vector<Slot> slots_;
-};
 
 template <class Char> [[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field)
 {
@@ -75,19 +17,19 @@ template <class Char> [[noreturn]] void ThrowUnreadableFrame(qsizetype line, Uni
                               .toStdString());
 }
 
-// The rounded frame field plus the start offset, or an error when the field is not a
-// number or the frame falls outside 32 bits.
-template <class Char>
-qint32 ConvertFrame(Units<Char> field, qint64 startOffset, QChar decimalSeparator, qsizetype line)
+// The export's sink: nothing to record; the first frame that cannot be converted ends it.
+struct ExportSink
 {
-    // The field lies in a line of the source, which may be read ahead.
-    qint64 rounded = 0, frame = 0;
-    if (!ReadRoundedPaddedFrameNumber(field, decimalSeparator, rounded) ||
-        AddOverflows(rounded, startOffset, frame) || frame < std::numeric_limits<qint32>::min() ||
-        frame > std::numeric_limits<qint32>::max())
+    void Skipped(qsizetype, int) noexcept {}
+    template <class Char>
+    [[noreturn]] void Failed(qsizetype line, Units<Char> field, FrameReading) const
+    {
         ThrowUnreadableFrame(line, field);
-    return qint32(frame);
-}
+    }
+    template <class Frame, class Char>
+    void Written(qsizetype, Frame, Units<Char>, Units<Char>) noexcept
+    {}
+};
 
 } // namespace
 
@@ -131,25 +73,9 @@ void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype 
                  qint64 startOffset, const BasicTextLines<Char>& mapping,
                  const ConversionOptions& options, BasicOutputLineList<Char>& output)
 {
-    // Fields lie in lines of the source, visemes in lines of the mapping: the read-ahead of text
-    // lines covers what the frame reader and the output list read from their starts.
-    static_assert(BasicTextLines<Char>::kReadAhead >= BasicOutputLineList<Char>::kPadding);
     VisemeCache<Char> visemes(mapping);
-    for (qsizetype i = first; i < last; ++i) {
-        // Split's fields, but no list: only a row of exactly two is used.
-        const Units<Char> line = source.Line(i);
-        const auto fields =
-            FirstTwoFields(line, qsizetype(line.size()) + BasicTextLines<Char>::kReadAhead);
-        if (fields.count != 2)
-            continue;
-        // The frame field lies in a line of the source, the viseme in a line of the mapping.
-        const Units<Char> viseme = visemes.Find(fields.second);
-        if (options.convertFrameNoToInt)
-            output.AddNumberRecord(
-                ConvertFrame(fields.first, startOffset, options.decimalSeparator, i), viseme);
-        else
-            output.AddPaddedRecord(fields.first, viseme);
-    }
+    ExportSink sink;
+    VisitRows(source, first, last, startOffset, visemes, options, output, sink);
 }
 
 template <class Char>

@@ -31,7 +31,8 @@ qint64 ReadStartOffset(const QString& startFrameText);
 template <class Char> qsizetype FindMarkerLine(const BasicTextLines<Char>& source);
 
 // The viseme name the mapping gives a value field: everything after the "=" of the first
-// line that starts with the value (case ignored) followed by "="; empty when none does.
+// line that starts with the value (case ignored) followed by "="; empty when none does, and
+// then without data (data() is null), which tells it from the empty viseme of a line "value=".
 template <class Char>
 Units<Char> LookupViseme(Units<Char> value, const BasicTextLines<Char>& mapping);
 inline QStringView LookupViseme(QStringView value, const TextLines& mapping)
@@ -44,6 +45,7 @@ template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source)
 
 // Adds to output one record line per row of two fields among source's lines [first, last);
 // as ConvertTimeRemap, which see. Throws ConversionError at the first unreadable frame field.
+// The loop itself is VisitRows (RowLoop.h), which the check of a block (Diagnostics.h) shares.
 template <class Char>
 void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype last,
                  qint64 startOffset, const BasicTextLines<Char>& mapping,

@@ -23,6 +23,11 @@ unsigned SystemCodePage();
 // does not know (elsewhere than on Windows only UTF-8 is known).
 std::string Encode(std::u16string_view text, unsigned codePage = SystemCodePage());
 
+// True when Encode writes every character of the text as itself, false when it substitutes
+// one (a character the code page lacks; in UTF-8 only a surrogate without its partner).
+// Throws as Encode does.
+bool CanEncode(std::u16string_view text, unsigned codePage = SystemCodePage());
+
 // A failure the system reported; what() is the system's description of it, in UTF-8.
 class FileError : public std::runtime_error
 {

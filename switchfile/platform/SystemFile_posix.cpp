@@ -201,6 +201,20 @@ std::string Encode(std::u16string_view text, unsigned codePage)
     return Utf8(text);
 }
 
+bool CanEncode(std::u16string_view text, unsigned codePage)
+{
+    if (codePage != kUtf8CodePage)
+        throw std::invalid_argument("Only UTF-8 is available as the system encoding");
+    // UTF-8 holds every character; only a surrogate without its partner becomes U+FFFD.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+            ++i;
+        else if (IsHighSurrogate(text[i]) || IsLowSurrogate(text[i]))
+            return false;
+    }
+    return true;
+}
+
 OutputFile::OutputFile(std::u16string_view path)
 {
     // The system would silently cut the name at a NUL and create another file.

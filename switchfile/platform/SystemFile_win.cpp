@@ -12,7 +12,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -83,6 +85,33 @@ unsigned SystemCodePage()
 std::string Encode(std::u16string_view text, unsigned codePage)
 {
     return Convert(reinterpret_cast<const wchar_t*>(text.data()), text.size(), codePage);
+}
+
+bool CanEncode(std::u16string_view text, unsigned codePage)
+{
+    if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; }))
+        return true;
+    const wchar_t* const units = reinterpret_cast<const wchar_t*>(text.data());
+    const int length = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+    // UTF-8 takes no default character: there a surrogate without its partner is what it lacks.
+    if (codePage == CP_UTF8)
+        return WideCharToMultiByte(codePage, WC_ERR_INVALID_CHARS, units, length, nullptr, 0,
+                                   nullptr, nullptr) > 0;
+    // Encode lets the system substitute a best fit; a best fit is a substitute too.
+    BOOL usedDefault = FALSE;
+    const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, units, length, nullptr, 0,
+                                         nullptr, &usedDefault);
+    if (size > 0)
+        return !usedDefault;
+    // Code pages that take neither (ISO 2022 and the like): what comes back must be the text.
+    const std::string bytes = Encode(text, codePage);
+    const int back =
+        MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring decoded(static_cast<std::size_t>(std::max(back, 0)), L'\0');
+    if (back > 0)
+        MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()),
+                            decoded.data(), back);
+    return decoded == std::wstring_view(units, static_cast<std::size_t>(length));
 }
 
 OutputFile::OutputFile(std::u16string_view path)

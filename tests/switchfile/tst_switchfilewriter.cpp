@@ -278,6 +278,9 @@ void SwitchFileWriterTest::encodesEveryCharacterAsUtf8()
         platform::kUtf8CodePage);
 
     QCOMPARE(QByteArray::fromStdString(bytes), text.toUtf8());
+    QVERIFY(platform::CanEncode(
+        {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())},
+        platform::kUtf8CodePage));
 }
 
 void SwitchFileWriterTest::encodesLoneSurrogatesAsReplacement_data()
@@ -311,6 +314,9 @@ void SwitchFileWriterTest::encodesLoneSurrogatesAsReplacement()
     lines.SaveToFile(path);
 
     QCOMPARE(ReadAll(path), kBom + "MohoSwitch1\r\n1 " + bytes + "\r\n");
+    // What the check of a block reports as written as a substitute.
+    QVERIFY(!platform::CanEncode(
+        {reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())}));
 }
 
 void SwitchFileWriterTest::listsWrittenOneAfterTheOther_data()

@@ -77,3 +77,39 @@ MT_TEST(longTextKeepsSurrogatePairsWhole)
     MT_COMPARE(bytes.substr(kPiece - 2), std::string("a\xF0\x9F\x98\x80"
                                                      "b"));
 }
+
+namespace {
+
+struct CanEncodeRow
+{
+    std::string name;
+    unsigned codePage;
+    std::u16string text;
+    bool encodable;
+};
+
+// Whatever Encode writes other than as itself (a best fit, the default character, U+FFFD)
+// is a character that the code page cannot hold.
+std::vector<CanEncodeRow> CanEncodeRows()
+{
+    return {
+        {"1252 ASCII", 1252, u"12 Rest", true},
+        {"1252 own accented letter", 1252, u"\u00C9t\u00E9", true},
+        {"1252 euro sign", 1252, u"\u20AC", true},
+        {"1252 best fit is a substitute", 1252, u"\u0100H", false},
+        {"1252 default character", 1252, u"\u0416", false},
+        {"1252 outside the BMP", 1252, u"\U0001F600", false},
+        {"932 kanji", 932, u"\u65E5\u672C", true},
+        {"932 Hangul", 932, u"\uD55C", false},
+        {"65001 outside the BMP", 65001, u"\U0001F600", true},
+        {"65001 lone surrogate", 65001, std::u16string{u'x', u'\xD800'}, false},
+        {"empty text", 1252, u"", true},
+    };
+}
+
+} // namespace
+
+MT_TABLE_TEST(canEncodeAgreesWithEncode, CanEncodeRow, CanEncodeRows)
+{
+    MT_COMPARE(platform::CanEncode(row.text, row.codePage), row.encodable);
+}

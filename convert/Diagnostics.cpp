@@ -1,0 +1,415 @@
+#include "convert/Diagnostics.h"
+
+#include "convert/ErrorBoxText.h"
+#include "convert/RowLoop.h"
+#include "switchfile/platform/SystemFile.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+struct KindFacts
+{
+    const char* id;
+    Severity severity;
+};
+
+// In the order of DiagnosticKind.
+constexpr KindFacts kKinds[] = {
+    {"written", Severity::Info},
+    {"before-rows", Severity::Info},
+    {"marker-line", Severity::Info},
+    {"after-marker", Severity::Info},
+    {"first-line", Severity::Info},
+    {"not-two-fields", Severity::Info},
+    {"blank-line", Severity::Info},
+    {"unreadable-frame", Severity::Failure},
+    {"frame-out-of-range", Severity::Failure},
+    {"start-frame-rejected", Severity::Failure},
+    {"unmapped-value", Severity::Warning},
+    {"frame-below-one", Severity::Warning},
+    {"frame-not-rising", Severity::Warning},
+    {"decimal-frame", Severity::Warning},
+    {"viseme-separator", Severity::Warning},
+    {"unencodable-character", Severity::Warning},
+    {"no-marker", Severity::Note},
+    {"no-rows", Severity::Note},
+    {"mapping-without-equals", Severity::Note},
+};
+static_assert(std::size(kKinds) == size_t(DiagnosticKind::MappingWithoutSign) + 1);
+
+// What a message quotes: a field may be 100 000 characters long.
+QString Quoted(QStringView text)
+{
+    constexpr qsizetype kMost = 40;
+    if (text.size() <= kMost)
+        return text.toString();
+    const qsizetype kept = text[kMost - 1].isHighSurrogate() ? kMost - 1 : kMost;
+    return text.left(kept).toString() + QChar(0x2026);
+}
+
+// The form that Blender's importer takes with int(): digits after an optional sign.
+bool IsWholeNumber(QStringView text) noexcept
+{
+    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
+        text = text.mid(1);
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool HoldsFieldSeparator(QStringView text) noexcept
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return IsFieldSeparator(char16_t(c.unicode())); });
+}
+
+// The check's output: the records are in the diagnostics.
+struct NoOutput
+{
+    void AddNumberRecord(qint32, Units<char16_t>) noexcept {}
+    void AddPaddedRecord(Units<char16_t>, Units<char16_t>) noexcept {}
+};
+
+} // namespace
+
+QLatin1StringView KindId(DiagnosticKind kind) noexcept
+{
+    return QLatin1StringView(kKinds[size_t(kind)].id);
+}
+
+Severity SeverityOf(DiagnosticKind kind) noexcept
+{
+    return kKinds[size_t(kind)].severity;
+}
+
+QLatin1StringView SeverityId(Severity severity) noexcept
+{
+    switch (severity) {
+    case Severity::Info:
+        return QLatin1StringView("info");
+    case Severity::Note:
+        return QLatin1StringView("note");
+    case Severity::Warning:
+        return QLatin1StringView("warning");
+    case Severity::Failure:
+        break;
+    }
+    return QLatin1StringView("failure");
+}
+
+QString Diagnostic::Message() const
+{
+    static const QString kStops =
+        QStringLiteral("the export stops with \"Error Source!\" and writes no file.");
+    switch (kind) {
+    case DiagnosticKind::Written:
+        return QStringLiteral("Written as \"%1 %2\".").arg(frameText, viseme);
+    case DiagnosticKind::BeforeRows:
+        return QStringLiteral("Above the Time Remap line: not converted.");
+    case DiagnosticKind::MarkerLine:
+        return QStringLiteral("The Time Remap line: rows start on the second line below it.");
+    case DiagnosticKind::AfterMarker:
+        return QStringLiteral("Right after the Time Remap line: never converted. Start the rows "
+                              "on the next line.");
+    case DiagnosticKind::FirstLine:
+        return QStringLiteral("Line 1 is never converted when there is no Time Remap line. Put "
+                              "a Time Remap line above the rows.");
+    case DiagnosticKind::NotTwoFields:
+        return QStringLiteral("%1, not two: not converted. A row is a frame and a value "
+                              "separated by TABs or blanks.")
+            .arg(count == 1 ? QStringLiteral("One field") : QStringLiteral("Three or more fields"));
+    case DiagnosticKind::BlankLine:
+        return QStringLiteral("Blank: not converted.");
+    case DiagnosticKind::UnreadableFrame:
+        return QStringLiteral("'%1' is not a frame number: %2 Correct the frame, or turn off "
+                              "Convert Frame No. to Integer to copy it as it is.")
+            .arg(text, kStops);
+    case DiagnosticKind::FrameOutOfRange:
+        return QStringLiteral("Frame '%1' with the start frame lies beyond the 32-bit range: "
+                              "%2 Correct the frame or the start frame.")
+            .arg(text, kStops);
+    case DiagnosticKind::StartFrameRejected:
+        return text;
+    case DiagnosticKind::UnmappedValue:
+        return QStringLiteral("Value '%1' is not in Visemes Match: an empty viseme is written. "
+                              "Add a line \"%1=<viseme>\" to Visemes Match.")
+            .arg(text);
+    case DiagnosticKind::FrameBelowOne:
+        return QStringLiteral("Frame %1 is below 1: importers may drop it. Raise the start "
+                              "frame.")
+            .arg(frameText);
+    case DiagnosticKind::FrameNotRising:
+        return QStringLiteral("Frame %1 is not above frame %2 of line %3: importers hold each "
+                              "viseme until the next frame, so one is lost. Put the rows in the "
+                              "order of their frames.")
+            .arg(frameText, text, QString::number(count));
+    case DiagnosticKind::DecimalFrame:
+        return QStringLiteral("Frame '%1' is not a whole number: Blender's importer stops there. "
+                              "Turn on Convert Frame No. to Integer.")
+            .arg(text);
+    case DiagnosticKind::VisemeSeparator:
+        return QStringLiteral("Viseme '%1' holds a blank or TAB: importers end the name there. "
+                              "Remove it in Visemes Match.")
+            .arg(text);
+    case DiagnosticKind::Unencodable:
+        return QStringLiteral("'%1' holds a character that the system code page lacks: the file "
+                              "gets a substitute. Use other characters.")
+            .arg(text);
+    case DiagnosticKind::NoMarker:
+        return QStringLiteral("No Time Remap line: rows are read from line 2 on.");
+    case DiagnosticKind::NoRows:
+        return QStringLiteral("No rows: the file holds only the header line. Paste rows of a "
+                              "frame and a value below a Time Remap line.");
+    case DiagnosticKind::MappingWithoutSign:
+        return QStringLiteral("No \"=\" on this line: it never matches. Write it as "
+                              "value=viseme.");
+    }
+    return {};
+}
+
+QString FormatSummary(const DiagnosticsSummary& summary, QChar groupSeparator)
+{
+    const auto counted = [groupSeparator](qsizetype n, const char* one, const char* many) {
+        QString digits = QString::number(n);
+        for (qsizetype at = digits.size() - 3; at > (digits.front() == u'-' ? 1 : 0); at -= 3)
+            digits.insert(at, groupSeparator);
+        return digits + u' ' + QLatin1StringView(n == 1 ? one : many);
+    };
+    return counted(summary.records, "record", "records") + QStringLiteral(", ") +
+           counted(summary.warnings, "warning", "warnings") + QStringLiteral(", ") +
+           counted(summary.failures, "failure", "failures");
+}
+
+struct TimeRemapCheck::State
+{
+    State(const TextLines& sourceLines, const TextLines& mappingLines,
+          const ConversionOptions& conversion)
+        : source(sourceLines), mapping(mappingLines), options(conversion), visemes(mappingLines)
+    {}
+
+    const TextLines& source;
+    const TextLines& mapping;
+    const ConversionOptions options;
+    qint64 startOffset = 0;
+    VisemeCache<char16_t> visemes;
+    qsizetype marker = -1;
+    qsizetype firstRow = 0;
+    qsizetype next = 0; // the next source line to check
+    qsizetype rows = 0; // lines of two fields, written or failed
+
+    std::vector<Diagnostic> front; // line 0 and the mapping's
+    std::vector<Diagnostic> lines; // the source's
+    DiagnosticsSummary summary;
+
+    // The last record with a whole frame, for the order of frames.
+    qint64 previousFrame = 0;
+    qsizetype previousLine = 0; // 1-based; 0 before the first
+    QString previousText;
+
+    // What the check finds once for each viseme of the mapping, by where it lies.
+    struct Viseme
+    {
+        QString text;
+        bool holdsSeparator;
+        bool encodable;
+    };
+    QHash<const char16_t*, Viseme> known;
+    const unsigned codePage = platform::SystemCodePage();
+
+    Diagnostic& Add(std::vector<Diagnostic>& to, DiagnosticKind kind, Memo memo, qsizetype line)
+    {
+        Diagnostic& d = to.emplace_back();
+        d.kind = kind;
+        d.memo = memo;
+        d.line = line;
+        d.severity = SeverityOf(kind);
+        switch (d.severity) {
+        case Severity::Info:
+            summary.records += kind == DiagnosticKind::Written;
+            break;
+        case Severity::Note:
+            ++summary.notes;
+            break;
+        case Severity::Warning:
+            ++summary.warnings;
+            break;
+        case Severity::Failure:
+            ++summary.failures;
+            break;
+        }
+        return d;
+    }
+    Diagnostic& AddLine(DiagnosticKind kind, qsizetype index)
+    {
+        return Add(lines, kind, Memo::Source, index + 1);
+    }
+
+    const Viseme& Facts(Units<char16_t> viseme)
+    {
+        auto found = known.find(viseme.data());
+        if (found == known.end()) {
+            const QStringView text = ViewOf(viseme);
+            found = known.insert(viseme.data(), Viseme{text.toString(), HoldsFieldSeparator(text),
+                                                       platform::CanEncode(viseme, codePage)});
+        }
+        return *found;
+    }
+
+    // The sink of VisitRows.
+    void Skipped(qsizetype index, int fieldCount)
+    {
+        if (fieldCount == 0) {
+            AddLine(DiagnosticKind::BlankLine, index);
+            return;
+        }
+        AddLine(DiagnosticKind::NotTwoFields, index).count = fieldCount;
+    }
+    void Failed(qsizetype index, Units<char16_t> field, FrameReading reading)
+    {
+        ++rows;
+        AddLine(reading == FrameReading::OutOfRange ? DiagnosticKind::FrameOutOfRange
+                                                    : DiagnosticKind::UnreadableFrame,
+                index)
+            .text = Quoted(ViewOf(field));
+    }
+    void Written(qsizetype index, qint32 frame, Units<char16_t> value, Units<char16_t> viseme)
+    {
+        Record(index, QString::number(frame), frame, value, viseme);
+    }
+    void Written(qsizetype index, Units<char16_t> field, Units<char16_t> value,
+                 Units<char16_t> viseme)
+    {
+        const QStringView frameText = ViewOf(field);
+        std::optional<qint64> frame;
+        if (IsWholeNumber(frameText))
+            frame = ReadRoundedFrameNumber(field, options.decimalSeparator);
+        Record(index, frameText.toString(), frame, value, viseme);
+        if (!frame)
+            AddLine(DiagnosticKind::DecimalFrame, index).text = Quoted(frameText);
+        if (!platform::CanEncode(field, codePage))
+            AddLine(DiagnosticKind::Unencodable, index).text = Quoted(frameText);
+    }
+
+    void Record(qsizetype index, QString frameText, std::optional<qint64> frame,
+                Units<char16_t> value, Units<char16_t> viseme)
+    {
+        ++rows;
+        Diagnostic& written = AddLine(DiagnosticKind::Written, index);
+        written.frameText = std::move(frameText);
+        const Viseme* facts = nullptr;
+        if (viseme.data() != nullptr) {
+            facts = &Facts(viseme);
+            written.viseme = facts->text;
+        }
+        const QString writtenFrame = written.frameText; // the vector may move it
+        if (!facts)
+            AddLine(DiagnosticKind::UnmappedValue, index).text = Quoted(ViewOf(value));
+        if (frame) {
+            if (*frame < 1)
+                AddLine(DiagnosticKind::FrameBelowOne, index).frameText = writtenFrame;
+            if (previousLine > 0 && *frame <= previousFrame) {
+                Diagnostic& d = AddLine(DiagnosticKind::FrameNotRising, index);
+                d.frameText = writtenFrame;
+                d.text = previousText;
+                d.count = previousLine;
+            }
+            previousFrame = *frame;
+            previousLine = index + 1;
+            previousText = writtenFrame;
+        }
+        if (facts && facts->holdsSeparator)
+            AddLine(DiagnosticKind::VisemeSeparator, index).text = Quoted(facts->text);
+        if (facts && !facts->encodable)
+            AddLine(DiagnosticKind::Unencodable, index).text = Quoted(facts->text);
+    }
+};
+
+TimeRemapCheck::TimeRemapCheck(const TextLines& source, const QString& startFrameText,
+                               const TextLines& mapping, const ConversionOptions& options)
+    : state_(std::make_unique<State>(source, mapping, options))
+{
+    State& s = *state_;
+    try {
+        s.startOffset = ReadStartOffset(startFrameText);
+    } catch (const std::runtime_error& e) {
+        // As the window shows a failure that leaves the export.
+        s.Add(s.front, DiagnosticKind::StartFrameRejected, Memo::StartFrame, 0).text =
+            ErrorBoxText(QString::fromUtf8(e.what()));
+    }
+    s.marker = FindMarkerLine(source);
+    s.firstRow = FirstRowLine(source);
+    if (s.marker < 0 && source.Count() > 0)
+        s.Add(s.front, DiagnosticKind::NoMarker, Memo::Source, 0);
+    for (qsizetype i = 0; i < mapping.Count(); ++i) {
+        const QStringView line = mapping[i];
+        if (!Trim(line).isEmpty() && !line.contains(u'='))
+            s.Add(s.front, DiagnosticKind::MappingWithoutSign, Memo::Mapping, i + 1).text =
+                Quoted(line);
+    }
+}
+
+TimeRemapCheck::~TimeRemapCheck() = default;
+TimeRemapCheck::TimeRemapCheck(TimeRemapCheck&&) noexcept = default;
+TimeRemapCheck& TimeRemapCheck::operator=(TimeRemapCheck&&) noexcept = default;
+
+bool TimeRemapCheck::Continue(qsizetype lines)
+{
+    State& s = *state_;
+    const qsizetype count = s.source.Count();
+    const qsizetype end = std::min(count, s.next + std::max<qsizetype>(lines, 1));
+    for (; s.next < std::min(end, s.firstRow); ++s.next) {
+        const DiagnosticKind kind = s.marker < 0             ? DiagnosticKind::FirstLine
+                                    : s.next == s.marker     ? DiagnosticKind::MarkerLine
+                                    : s.next == s.marker + 1 ? DiagnosticKind::AfterMarker
+                                                             : DiagnosticKind::BeforeRows;
+        s.AddLine(kind, s.next);
+    }
+    if (s.next < end) {
+        NoOutput output;
+        VisitRows(s.source, s.next, end, s.startOffset, s.visemes, s.options, output, s);
+        s.next = end;
+    }
+    return Done();
+}
+
+bool TimeRemapCheck::Done() const noexcept
+{
+    return state_->next >= state_->source.Count();
+}
+
+Diagnostics TimeRemapCheck::Take()
+{
+    State& s = *state_;
+    while (!Done())
+        Continue(kCheckSlice);
+    if (s.rows == 0)
+        s.Add(s.front, DiagnosticKind::NoRows, Memo::Source, 0);
+    // Line 0 first: the start frame, then the whole text; then the mapping's lines.
+    std::stable_sort(s.front.begin(), s.front.end(), [](const Diagnostic& a, const Diagnostic& b) {
+        return (a.memo == Memo::Mapping) < (b.memo == Memo::Mapping);
+    });
+    Diagnostics result;
+    result.items = std::move(s.front);
+    result.items.reserve(result.items.size() + s.lines.size());
+    std::move(s.lines.begin(), s.lines.end(), std::back_inserter(result.items));
+    s.lines.clear();
+    result.summary = s.summary;
+    return result;
+}
+
+std::optional<Diagnostics> CheckTimeRemap(const TextLines& source, const QString& startFrameText,
+                                          const TextLines& mapping,
+                                          const ConversionOptions& options,
+                                          const std::atomic<bool>* cancel)
+{
+    TimeRemapCheck check(source, startFrameText, mapping, options);
+    do {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return std::nullopt;
+    } while (!check.Continue(kCheckSlice));
+    return check.Take();
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+// The loop over the rows of a Time Remap block, shared by the export and its check: one reading
+// of the source, told to a sink line by line. The export's sink does nothing and stops at the
+// first unreadable frame; the check's sink records every line and goes on.
+
+#include "base/Compiler.h"
+#include "convert/PaddedFrameNumber.h"
+#include "convert/TextLines.h"
+#include "convert/TextServices.h"
+#include "convert/TimeRemapExport.h"
+
+#include <cstring>
+#include <limits>
+#include <vector>
+
+// Rows repeat a few values, and a mapping may be long: remember recent answers, one per
+// slot of a fixed table (a new value takes over its slot, so memory stays small however
+// many values there are). Keys are compared exactly, so every answer is that of the scan
+// from the top.
+template <class Char> class VisemeCache
+{
+public:
+    explicit VisemeCache(const BasicTextLines<Char>& mapping) : mapping_(mapping), slots_(kSlots) {}
+
+    // LookupViseme's answer, a view with no data when the mapping lacks the value.
+    Units<Char> Find(Units<Char> value)
+    {
+        const quint64 key = Key(value);
+        Slot& slot = slots_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
+        if (slot.key != key || (key == kLong && !SameText(slot.value, value)))
+            slot = Slot{key, value, LookupViseme(value, mapping_)};
+        return slot.viseme;
+    }
+
+private:
+    static constexpr int kSlotBits = 10;
+    static constexpr size_t kSlots = size_t(1) << kSlotBits;
+    // Units of a value that fit in a key beside its length: 3 in UTF-16, 7 as bytes.
+    static constexpr size_t kKeyUnits = 8 / sizeof(Char) - 1;
+    static constexpr quint64 kLong = ~quint64(0); // a value of more units
+    static constexpr quint64 kNone = kLong - 1;   // an unused slot; no value has this key
+
+    struct Slot
+    {
+        quint64 key = kNone;
+        Units<Char> value;
+        Units<Char> viseme;
+    };
+
+    // The usual value, a few digits, as a number: its length and units side by side.
+    // The value lies in a line of text lines, so eight bytes may be read whatever its size;
+    // taking them at once spares a loop whose end would mispredict.
+    static quint64 Key(Units<Char> value) noexcept
+    {
+        static_assert(BasicTextLines<Char>::kReadAhead * qsizetype(sizeof(Char)) >= 8);
+        if (value.size() > kKeyUnits)
+            return kLong;
+        quint64 units = 0;
+        std::memcpy(&units, value.data(), sizeof units);
+        constexpr unsigned kBits = 8 * sizeof(Char);
+        const quint64 kept = (quint64(1) << (kBits * value.size())) - 1;
+        return (units & kept) | quint64(value.size()) << (kBits * kKeyUnits);
+    }
+
+    static bool SameText(Units<Char> a, Units<Char> b) noexcept { return a == b; }
+
+    const BasicTextLines<Char>& mapping_;
+    std::vector<Slot> slots_;
+};
+
+// What became of a frame field with the switch on.
+enum class FrameReading {
+    Frame,      // a frame in 32 bits
+    NotANumber, // not a frame number
+    OutOfRange, // rounded and offset, outside 32 bits
+};
+
+// The rounded frame field plus the start offset into frame.
+template <class Char>
+ORVALEN_ALWAYS_INLINE FrameReading ReadFrame(Units<Char> field, qint64 startOffset,
+                                             QChar decimalSeparator, qint32& frame) noexcept
+{
+    // The field lies in a line of the source, which may be read ahead.
+    qint64 rounded = 0, sum = 0;
+    if (!ReadRoundedPaddedFrameNumber(field, decimalSeparator, rounded))
+        return FrameReading::NotANumber;
+    if (AddOverflows(rounded, startOffset, sum) || sum < std::numeric_limits<qint32>::min() ||
+        sum > std::numeric_limits<qint32>::max())
+        return FrameReading::OutOfRange;
+    frame = qint32(sum);
+    return FrameReading::Frame;
+}
+
+// Goes through source's lines [first, last), adding to output one record line per row of two
+// fields, and tells sink about every line:
+//   sink.Skipped(line, fieldCount)        a line of other than two fields (3 for three or more)
+//   sink.Failed(line, frameField, reading) a frame field the switch cannot convert; the record
+//                                          is not added, and the loop goes on when Failed returns
+//   sink.Written(line, frame, value, viseme) a record added; frame is a qint32 with the switch on,
+//                                          the frame field otherwise
+// Output has AddNumberRecord and AddPaddedRecord as BasicOutputLineList has. Inline: the export's
+// sink and output must cost nothing beyond the record.
+template <class Char, class Output, class Sink>
+ORVALEN_ALWAYS_INLINE void VisitRows(const BasicTextLines<Char>& source, qsizetype first,
+                                     qsizetype last, qint64 startOffset, VisemeCache<Char>& visemes,
+                                     const ConversionOptions& options, Output& output, Sink& sink)
+{
+    // Fields lie in lines of the source, visemes in lines of the mapping: the read-ahead of text
+    // lines covers what the frame reader and the output list read from their starts.
+    static_assert(BasicTextLines<Char>::kReadAhead >= BasicOutputLineList<Char>::kPadding);
+    for (qsizetype i = first; i < last; ++i) {
+        // Split's fields, but no list: only a row of exactly two is used.
+        const Units<Char> line = source.Line(i);
+        const auto fields =
+            FirstTwoFields(line, qsizetype(line.size()) + BasicTextLines<Char>::kReadAhead);
+        if (fields.count != 2) {
+            sink.Skipped(i, fields.count);
+            continue;
+        }
+        const Units<Char> viseme = visemes.Find(fields.second);
+        if (options.convertFrameNoToInt) {
+            qint32 frame = 0;
+            const FrameReading reading =
+                ReadFrame(fields.first, startOffset, options.decimalSeparator, frame);
+            if (reading != FrameReading::Frame) [[unlikely]] {
+                sink.Failed(i, fields.first, reading);
+                continue;
+            }
+            output.AddNumberRecord(frame, viseme);
+            sink.Written(i, frame, fields.second, viseme);
+        } else {
+            output.AddPaddedRecord(fields.first, viseme);
+            sink.Written(i, fields.first, fields.second, viseme);
+        }
+    }
+}

@@ -1,0 +1,425 @@
+#include "convert/DefaultVisemesMapping.h"
+#include "convert/Diagnostics.h"
+#include "convert/Thresholds.h"
+#include "convert/TimeRemapExport.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+const QStringList kDefaultMapping = DefaultVisemesMapping();
+
+// A text from a UTF-16 literal.
+QString U(QStringView text)
+{
+    return text.toString();
+}
+
+// "3 written 12|EE", "3 unmapped-value", "m2 mapping-without-equals", "f0 start-frame-rejected".
+QString Describe(const Diagnostic& d)
+{
+    const QString memo = d.memo == Memo::Mapping      ? QStringLiteral("m")
+                         : d.memo == Memo::StartFrame ? QStringLiteral("f")
+                                                      : QString();
+    QString text = memo + QString::number(d.line) + u' ' + KindId(d.kind);
+    if (d.kind == DiagnosticKind::Written)
+        text += u' ' + d.frameText + u'|' + d.viseme;
+    if (d.kind == DiagnosticKind::NotTwoFields)
+        text += u' ' + QString::number(d.count);
+    return text;
+}
+
+QStringList Described(const Diagnostics& diagnostics)
+{
+    QStringList lines;
+    for (const Diagnostic& d : diagnostics.items)
+        lines << Describe(d);
+    return lines;
+}
+
+Diagnostics Check(const QString& source, const QString& startFrame = QStringLiteral("1"),
+                  bool toInteger = true, const QStringList& mapping = kDefaultMapping,
+                  QChar separator = u'.')
+{
+    return *CheckTimeRemap(TextLines::FromText(source), startFrame, TextLines::FromLines(mapping),
+                           ConversionOptions{toInteger, separator});
+}
+
+// What the export makes of the same inputs: its record lines, or the 1-based line of its failure.
+struct Exported
+{
+    QStringList records;
+    qsizetype failedLine = 0;
+};
+
+Exported Export(const TextLines& source, qint64 startOffset, const TextLines& mapping,
+                const ConversionOptions& options)
+{
+    Exported exported;
+    try {
+        exported.records = ConvertTimeRemap(source, startOffset, mapping, options).Lines();
+        exported.records.removeFirst(); // the header line
+    } catch (const ConversionError& error) {
+        static const QRegularExpression kLine(QStringLiteral("^Line (\\d+):"));
+        exported.failedLine = kLine.match(QString::fromUtf8(error.what())).captured(1).toLongLong();
+    }
+    return exported;
+}
+
+// The records and first failure of the check, in the export's terms.
+Exported FromCheck(const Diagnostics& diagnostics)
+{
+    Exported checked;
+    for (const Diagnostic& d : diagnostics.items) {
+        if (d.kind == DiagnosticKind::Written)
+            checked.records << d.frameText + u' ' + d.viseme;
+        if (d.memo == Memo::Source && d.severity == Severity::Failure && checked.failedLine == 0)
+            checked.failedLine = d.line;
+    }
+    return checked;
+}
+
+// A block of rows of every sort: good, decimal, unreadable, beyond 32 bits, blank, of one or
+// three fields, values inside and outside the mapping, a marker now and then. With readable,
+// only frames that every decimal separator reads, so that the export writes a file.
+QString RandomBlock(QRandomGenerator& random, int lines, bool readable = false)
+{
+    static const QStringList kReadableFrames{"1",   "12",    "+7",   "-3",   "1e3",
+                                             "007", "99999", "1E-2", "-0e9", "25e-1"};
+    static const QStringList kFrames{
+        "1",     "12",   "2.5",        "3.5",        "-0.4",   "1e3",   "12,5", "abc",
+        "+7",    "-3",   "4294967301", "2147483647", "1e300",  "0x10",  "007",  "1.66527e+06",
+        "99999", "1E-2", ".5",         "5.",         "\u00BD", "12.75", "-",    "2147483648"};
+    static const QStringList kValues{"0",  "3",     "14",  "15",       "3.0", "a",          "A",
+                                     "lo", "Remap", "x=y", "\u00E9xy", "==",  "longvalue-1"};
+    static const QStringList kSeparators{"\t", " ", "\t \t", "  "};
+    QString block;
+    if (readable && random.bounded(2) == 0)
+        block += QStringLiteral("Comp\nTime Remap\nFrame\n");
+    for (int i = 0; i < lines; ++i) {
+        const auto pick = [&random](const QStringList& from) {
+            return from[int(random.bounded(quint32(from.size())))];
+        };
+        const QStringList& frames = readable ? kReadableFrames : kFrames;
+        const QString separator = pick(kSeparators);
+        switch (random.bounded(20)) {
+        case 0:
+            // Only the first marker is one; a later one is a row whose frame is unreadable.
+            block += readable ? QStringLiteral("Time Remap x") : QStringLiteral("Time Remap");
+            break;
+        case 1:
+            break; // blank
+        case 2:
+            block += pick(frames);
+            break;
+        case 3:
+            block += pick(frames) + separator + pick(kValues) + separator + pick(kValues);
+            break;
+        case 4:
+            block += separator + pick(frames) + separator + pick(kValues) + separator;
+            break;
+        default:
+            block += random.bounded(4) == 0 ? pick(frames) : QString::number(i);
+            block += separator + pick(kValues);
+        }
+        block += random.bounded(3) == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    }
+    if (random.bounded(2) == 0)
+        block.chop(1);
+    return block;
+}
+
+} // namespace
+
+class DiagnosticsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachKindOnItsLine_data();
+    void eachKindOnItsLine();
+    void messagesQuoteWhatTheyAreAbout();
+    void summaryLine_data();
+    void summaryLine();
+    void agreesWithTheExport_data();
+    void agreesWithTheExport();
+    void sampleBlockRecordsAreTheFile();
+    void slicesAndCancel();
+};
+
+void DiagnosticsTest::eachKindOnItsLine_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("startFrame");
+    QTest::addColumn<bool>("toInteger");
+    QTest::addColumn<QStringList>("mapping");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList mapping = kDefaultMapping;
+    QTest::newRow("clean block, break at the end")
+        << "Time Remap\r\nFrame\r\n1\t0\r\n2\t3\r\n"
+        << "1" << true << mapping
+        << QStringList{"1 marker-line", "2 after-marker", "3 written 1|Rest", "4 written 2|EE",
+                       "5 blank-line"};
+    QTest::newRow("lines above the marker")
+        << "Comp\nLayer\nTime Remap\nFrame\n1\t0"
+        << "1" << true << mapping
+        << QStringList{"1 before-rows", "2 before-rows", "3 marker-line", "4 after-marker",
+                       "5 written 1|Rest"};
+    QTest::newRow("no marker: line 1 never converted")
+        << "1\t0\n2\t3"
+        << "1" << true << mapping << QStringList{"0 no-marker", "1 first-line", "2 written 2|EE"};
+    QTest::newRow("one field and three")
+        << "Time Remap\nx\n1\n1 2 3 4\n2 0"
+        << "1" << true << mapping
+        << QStringList{"1 marker-line", "2 after-marker", "3 not-two-fields 1",
+                       "4 not-two-fields 3", "5 written 2|Rest"};
+    QTest::newRow("every unreadable frame, not only the first")
+        << "Time Remap\nx\nabc\t0\n2\t3\n2.5.1\t1"
+        << "1" << true << mapping
+        << QStringList{"1 marker-line", "2 after-marker", "3 unreadable-frame", "4 written 2|EE",
+                       "5 unreadable-frame"};
+    QTest::newRow("frame beyond 32 bits")
+        << "Time Remap\nx\n4294967301\t0\n2147483647\t0"
+        << "2" << true << mapping
+        << QStringList{"1 marker-line", "2 after-marker", "3 frame-out-of-range",
+                       "4 frame-out-of-range"};
+    QTest::newRow("start frame rejected: rows checked from 0")
+        << "Time Remap\nx\n5\t0"
+        << "1.5" << true << mapping
+        << QStringList{"f0 start-frame-rejected", "1 marker-line", "2 after-marker",
+                       "3 written 5|Rest"};
+    QTest::newRow("value not in the mapping")
+        << "Time Remap\nx\n1\t15\n2\t3.0"
+        << "1" << true << mapping
+        << QStringList{"1 marker-line",    "2 after-marker", "3 written 1|",
+                       "3 unmapped-value", "4 written 2|",   "4 unmapped-value"};
+    QTest::newRow("mapped to an empty viseme is no unmapped value")
+        << "Time Remap\nx\n1\t3"
+        << "1" << true << QStringList{"3="}
+        << QStringList{"1 marker-line", "2 after-marker", "3 written 1|"};
+    QTest::newRow("frame below 1")
+        << "Time Remap\nx\n1\t0\n2\t3"
+        << "0" << true << mapping
+        << QStringList{"1 marker-line", "2 after-marker", "3 written 0|Rest", "3 frame-below-one",
+                       "4 written 1|EE"};
+    QTest::newRow("frames not rising: same, then falling")
+        << "Time Remap\nx\n5\t0\n4.5\t3\n3\t1\nbad\t1\n4\t1"
+        << "1" << true << mapping
+        << QStringList{"1 marker-line",      "2 after-marker",     "3 written 5|Rest",
+                       "4 written 4|EE",     "4 frame-not-rising", "5 written 3|AH",
+                       "5 frame-not-rising", "6 unreadable-frame", "7 written 4|AH"};
+    QTest::newRow("switch off: decimal and word frames kept")
+        << "Time Remap\nx\n12.75\t0\nabc\t3\n+13\t1"
+        << "10" << false << mapping
+        << QStringList{"1 marker-line",   "2 after-marker",   "3 written 12.75|Rest",
+                       "3 decimal-frame", "4 written abc|EE", "4 decimal-frame",
+                       "5 written +13|AH"};
+    QTest::newRow("switch off: whole frames still ordered")
+        << "Time Remap\nx\n5\t0\n05\t0\n-1\t0"
+        << "1" << false << mapping
+        << QStringList{"1 marker-line",     "2 after-marker",     "3 written 5|Rest",
+                       "4 written 05|Rest", "4 frame-not-rising", "5 written -1|Rest",
+                       "5 frame-below-one", "5 frame-not-rising"};
+    QTest::newRow("viseme with a blank or a TAB")
+        << "Time Remap\nx\n1\t1\n2\t2\n3\t3"
+        << "1" << true << QStringList{"1=Open Mouth", "2=Shut\t", "3= "}
+        << QStringList{"1 marker-line",      "2 after-marker",     "3 written 1|Open Mouth",
+                       "3 viseme-separator", "4 written 2|Shut\t", "4 viseme-separator",
+                       "5 written 3| ",      "5 viseme-separator"};
+    QTest::newRow("lone surrogates in viseme and kept frame")
+        << U(u"Time Remap\nx\n1\t1\n2\t2\n") + QChar(0xDC00) + QStringLiteral("\t2") << "1" << false
+        << QStringList{U(u"1=A") + QChar(0xD800), U(u"2=\U0001F600")}
+        << QStringList{"1 marker-line",
+                       "2 after-marker",
+                       U(u"3 written 1|A") + QChar(0xD800),
+                       "3 unencodable-character",
+                       U(u"4 written 2|\U0001F600"),
+                       U(u"5 written ") + QChar(0xDC00) + U(u"|\U0001F600"),
+                       "5 decimal-frame",
+                       "5 unencodable-character"};
+    QTest::newRow("no rows") << "Time Remap\nFrame\nEnd of Keyframe Data"
+                             << "1" << true << mapping
+                             << QStringList{"0 no-rows", "1 marker-line", "2 after-marker",
+                                            "3 not-two-fields 3"};
+    QTest::newRow("empty text") << ""
+                                << "1" << true << mapping << QStringList{"0 no-rows"};
+    QTest::newRow("marker on the last line")
+        << "x\nTime Remap"
+        << "1" << true << mapping << QStringList{"0 no-rows", "1 before-rows", "2 marker-line"};
+    QTest::newRow("mapping line without =, after the whole text's notes")
+        << "1\t1"
+        << "x" << true << QStringList{"1=AI", "Rest", "", "2 = E"}
+        << QStringList{"f0 start-frame-rejected", "0 no-marker", "0 no-rows",
+                       "m2 mapping-without-equals", "1 first-line"};
+}
+
+void DiagnosticsTest::eachKindOnItsLine()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, startFrame);
+    QFETCH(bool, toInteger);
+    QFETCH(QStringList, mapping);
+    QFETCH(QStringList, expected);
+
+    const Diagnostics checked = Check(source, startFrame, toInteger, mapping);
+
+    QCOMPARE(Described(checked), expected);
+    DiagnosticsSummary counted;
+    for (const Diagnostic& d : checked.items) {
+        QCOMPARE(d.severity, SeverityOf(d.kind));
+        counted.records += d.kind == DiagnosticKind::Written;
+        counted.warnings += d.severity == Severity::Warning;
+        counted.failures += d.severity == Severity::Failure;
+        counted.notes += d.severity == Severity::Note;
+        QVERIFY2(!d.Message().isEmpty(), qPrintable(Describe(d)));
+    }
+    QCOMPARE(checked.summary.records, counted.records);
+    QCOMPARE(checked.summary.warnings, counted.warnings);
+    QCOMPARE(checked.summary.failures, counted.failures);
+    QCOMPARE(checked.summary.notes, counted.notes);
+}
+
+void DiagnosticsTest::messagesQuoteWhatTheyAreAbout()
+{
+    // The start frame's message is exactly the text of the window's error box.
+    const Diagnostics rejected = Check("", QStringLiteral("25 "));
+    QCOMPARE(rejected.items.front().Message(),
+             QStringLiteral("'25 ' is not a valid integer value."));
+
+    // A long field is quoted cut short, never a surrogate pair cut in two.
+    const QString longField = QString(39, u'9') + U(u"\U0001F600") + QString(100000, u'x');
+    const Diagnostics unreadable = Check(QStringLiteral("x\n") + longField + QStringLiteral("\t1"));
+    const Diagnostic& failure = unreadable.items.back();
+    QCOMPARE(failure.kind, DiagnosticKind::UnreadableFrame);
+    QCOMPARE(failure.text, QString(39, u'9') + QChar(0x2026));
+    QVERIFY(failure.Message().contains(u'\'' + failure.text + u'\''));
+    QVERIFY(failure.Message().contains(u"Error Source!"));
+
+    const Diagnostics unmapped = Check("x\n1\tAB");
+    QVERIFY(unmapped.items.back().Message().contains(u"\"AB=<viseme>\""));
+
+    const Diagnostics falling = Check("x\n10\t1\n7\t1");
+    QVERIFY(falling.items.back().Message().startsWith(u"Frame 7 is not above frame 10 of line 2"));
+}
+
+void DiagnosticsTest::summaryLine_data()
+{
+    QTest::addColumn<qsizetype>("records");
+    QTest::addColumn<qsizetype>("warnings");
+    QTest::addColumn<qsizetype>("failures");
+    QTest::addColumn<QChar>("group");
+    QTest::addColumn<QString>("line");
+    const QChar narrow(0x202F);
+    QTest::newRow("none") << qsizetype(0) << qsizetype(0) << qsizetype(0) << narrow
+                          << "0 records, 0 warnings, 0 failures";
+    QTest::newRow("one each") << qsizetype(1) << qsizetype(1) << qsizetype(1) << narrow
+                              << "1 record, 1 warning, 1 failure";
+    QTest::newRow("grouped") << qsizetype(1042) << qsizetype(3) << qsizetype(1) << narrow
+                             << U(u"1\u202F042 records, 3 warnings, 1 failure");
+    QTest::newRow("groups of three, plain blanks")
+        << qsizetype(1234567) << qsizetype(999) << qsizetype(100000) << QChar(u' ')
+        << "1 234 567 records, 999 warnings, 100 000 failures";
+}
+
+void DiagnosticsTest::summaryLine()
+{
+    QFETCH(qsizetype, records);
+    QFETCH(qsizetype, warnings);
+    QFETCH(qsizetype, failures);
+    QFETCH(QChar, group);
+    QFETCH(QString, line);
+    QCOMPARE(FormatSummary(DiagnosticsSummary{records, warnings, failures, 0}, group), line);
+}
+
+void DiagnosticsTest::agreesWithTheExport_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("lines");
+    for (quint32 seed = 1; seed <= 40; ++seed)
+        QTest::addRow("seed %u", seed) << seed << int(5 + seed * 7);
+    // Large enough for the export to convert in two halves side by side.
+    QTest::addRow("in halves") << quint32(99) << int(kSideBySideRows + 1000);
+}
+
+void DiagnosticsTest::agreesWithTheExport()
+{
+    // The check's written records are the export's record lines, and its first failure is
+    // the line where the export stops, for every switch, separator and start frame.
+    QFETCH(quint32, seed);
+    QFETCH(int, lines);
+    QRandomGenerator random(seed);
+    const TextLines source = TextLines::FromText(RandomBlock(random, lines, seed % 2 == 0));
+    const QStringList ownMapping =
+        QStringList{"a=lower", "A=upper",   "x=y=z",     "==eq",
+                    "lo=",     "3.0=three", "Remap=R M", "\u00E9xy=\u00C9"} +
+        kDefaultMapping;
+    const TextLines mapping =
+        TextLines::FromLines(random.bounded(2) ? ownMapping : kDefaultMapping);
+
+    for (const bool toInteger : {true, false}) {
+        for (const QChar separator : {QChar(u'.'), QChar(u',')}) {
+            for (const QString& startFrame : {QStringLiteral("1"), QStringLiteral("-2147483647"),
+                                              QStringLiteral("0x7FFFFFFF"), QStringLiteral("")}) {
+                const ConversionOptions options{toInteger, separator};
+                const Exported exported =
+                    Export(source, ReadStartOffset(startFrame), mapping, options);
+                const Exported checked =
+                    FromCheck(*CheckTimeRemap(source, startFrame, mapping, options));
+                QCOMPARE(checked.failedLine, exported.failedLine);
+                if (exported.failedLine == 0)
+                    QCOMPARE(checked.records, exported.records);
+            }
+        }
+    }
+}
+
+void DiagnosticsTest::sampleBlockRecordsAreTheFile()
+{
+    QFile sample(QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"));
+    QFile expected(QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.expected.dat"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    const TextLines source = TextLines::FromText(QString::fromUtf8(sample.readAll()));
+    const TextLines mapping = TextLines::FromLines(kDefaultMapping);
+
+    const Diagnostics checked = *CheckTimeRemap(source, QStringLiteral("1"), mapping, {});
+
+    // The file as the export writes it, and the header plus the check's records.
+    QString file = QStringLiteral("MohoSwitch1\r\n");
+    for (const QString& record : FromCheck(checked).records)
+        file += record + QStringLiteral("\r\n");
+    QCOMPARE(QByteArray("\xEF\xBB\xBF") + file.toUtf8(), expected.readAll());
+    QCOMPARE(ConvertTimeRemap(source, 0, mapping, {}).Text().toString(), file);
+    QCOMPARE(checked.summary.failures, 0);
+}
+
+void DiagnosticsTest::slicesAndCancel()
+{
+    QRandomGenerator random(7);
+    const TextLines source = TextLines::FromText(RandomBlock(random, 3 * kCheckSlice + 5));
+    const TextLines mapping = TextLines::FromLines(kDefaultMapping);
+    const QStringList whole =
+        Described(*CheckTimeRemap(source, QStringLiteral("3"), mapping, {}, nullptr));
+
+    for (const qsizetype slice : {qsizetype(1), qsizetype(7), kCheckSlice + 1}) {
+        TimeRemapCheck check(source, QStringLiteral("3"), mapping, {});
+        qsizetype slices = 1;
+        while (!check.Continue(slice))
+            ++slices;
+        QCOMPARE(slices, (source.Count() + slice - 1) / slice);
+        QCOMPARE(Described(check.Take()), whole);
+    }
+
+    const std::atomic<bool> cancelled{true};
+    QVERIFY(!CheckTimeRemap(source, QStringLiteral("3"), mapping, {}, &cancelled));
+    const std::atomic<bool> current{false};
+    QVERIFY(CheckTimeRemap(source, QStringLiteral("3"), mapping, {}, &current));
+}
+
+QTEST_APPLESS_MAIN(DiagnosticsTest)
+#include "tst_diagnostics.moc"
