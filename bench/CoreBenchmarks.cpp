@@ -4,6 +4,7 @@
 #include "PeakMemory.h"
 
 #include "convert/DefaultVisemesMapping.h"
+#include "convert/Diagnostics.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
 
@@ -52,6 +53,27 @@ void ConvertAscii(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["peak_MiB"] = peak.AddedMiB();
+}
+
+// The check of the same rows, as the window runs it beside the paste: one thread, every line
+// recorded.
+void Check(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    static const TextLines mapping = TextLines::FromLines(DefaultVisemesMapping());
+    const TextLines source = TextLines::FromText(BlockText(rows));
+    const QString startFrame = QStringLiteral("1");
+    const PeakMemory peak;
+    qsizetype warnings = 0;
+    for (auto _ : state) {
+        const std::optional<Diagnostics> checked =
+            CheckTimeRemap(source, startFrame, mapping, ConversionOptions{true, u'.'});
+        warnings = checked->summary.warnings;
+        benchmark::DoNotOptimize(checked->items.data());
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["peak_MiB"] = peak.AddedMiB();
+    state.counters["warnings"] = double(warnings);
 }
 
 void Write(benchmark::State& state)
@@ -116,6 +138,11 @@ void RegisterCoreBenchmarks(const BenchPlan& plan)
 {
     plan.Apply(benchmark::RegisterBenchmark("convert", Convert));
     plan.Apply(benchmark::RegisterBenchmark("convert_ascii", ConvertAscii));
+    // Also at 20 000 rows, the size of a long take that the window checks as it is pasted.
+    benchmark::internal::Benchmark* const check = benchmark::RegisterBenchmark("check", Check);
+    if (!plan.once)
+        check->Arg(20'000);
+    plan.Apply(check);
     plan.Apply(benchmark::RegisterBenchmark("write", Write));
     plan.Apply(benchmark::RegisterBenchmark("break_lines", BreakLines));
     plan.Apply(benchmark::RegisterBenchmark("tool", Tool));

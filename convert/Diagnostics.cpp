@@ -7,8 +7,8 @@
 #include <QHash>
 
 #include <algorithm>
-#include <iterator>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -84,6 +84,19 @@ QLatin1StringView KindId(DiagnosticKind kind) noexcept
 Severity SeverityOf(DiagnosticKind kind) noexcept
 {
     return kKinds[size_t(kind)].severity;
+}
+
+QLatin1StringView MemoId(Memo memo) noexcept
+{
+    switch (memo) {
+    case Memo::Source:
+        return QLatin1StringView("source");
+    case Memo::Mapping:
+        return QLatin1StringView("mapping");
+    case Memo::StartFrame:
+        break;
+    }
+    return QLatin1StringView("start-frame");
 }
 
 QLatin1StringView SeverityId(Severity severity) noexcept
@@ -201,8 +214,9 @@ struct TimeRemapCheck::State
     qsizetype next = 0; // the next source line to check
     qsizetype rows = 0; // lines of two fields, written or failed
 
-    std::vector<Diagnostic> front; // line 0 and the mapping's
-    std::vector<Diagnostic> lines; // the source's
+    // Line 0's, then the mapping's, then the source's; no-rows goes in at wholeTextEnd.
+    std::vector<Diagnostic> items;
+    size_t wholeTextEnd = 0;
     DiagnosticsSummary summary;
 
     // The last record with a whole frame, for the order of frames.
@@ -218,11 +232,13 @@ struct TimeRemapCheck::State
         bool encodable;
     };
     QHash<const char16_t*, Viseme> known;
+    // The values the mapping lacks, quoted once each; keys view their own texts.
+    std::unordered_map<std::u16string_view, QString> unmapped;
     const unsigned codePage = platform::SystemCodePage();
 
-    Diagnostic& Add(std::vector<Diagnostic>& to, DiagnosticKind kind, Memo memo, qsizetype line)
+    Diagnostic& Add(DiagnosticKind kind, Memo memo, qsizetype line)
     {
-        Diagnostic& d = to.emplace_back();
+        Diagnostic& d = items.emplace_back();
         d.kind = kind;
         d.memo = memo;
         d.line = line;
@@ -245,7 +261,7 @@ struct TimeRemapCheck::State
     }
     Diagnostic& AddLine(DiagnosticKind kind, qsizetype index)
     {
-        return Add(lines, kind, Memo::Source, index + 1);
+        return Add(kind, Memo::Source, index + 1);
     }
 
     const Viseme& Facts(Units<char16_t> viseme)
@@ -257,6 +273,18 @@ struct TimeRemapCheck::State
                                                        platform::CanEncode(viseme, codePage)});
         }
         return *found;
+    }
+
+    QString UnmappedValue(Units<char16_t> value)
+    {
+        const auto found = unmapped.find(value);
+        if (found != unmapped.end())
+            return found->second;
+        QString quoted = Quoted(ViewOf(value));
+        if (quoted.size() != qsizetype(value.size()))
+            return quoted;
+        const Units<char16_t> key = UnitsOf(quoted);
+        return unmapped.emplace(key, std::move(quoted)).first->second;
     }
 
     // The sink of VisitRows.
@@ -284,11 +312,12 @@ struct TimeRemapCheck::State
                  Units<char16_t> viseme)
     {
         const QStringView frameText = ViewOf(field);
-        std::optional<qint64> frame;
-        if (IsWholeNumber(frameText))
-            frame = ReadRoundedFrameNumber(field, options.decimalSeparator);
+        const bool whole = IsWholeNumber(frameText);
+        // Its value for the order of frames, when it has one in 64 bits.
+        const std::optional<qint64> frame =
+            whole ? ReadRoundedFrameNumber(field, options.decimalSeparator) : std::nullopt;
         Record(index, frameText.toString(), frame, value, viseme);
-        if (!frame)
+        if (!whole)
             AddLine(DiagnosticKind::DecimalFrame, index).text = Quoted(frameText);
         if (!platform::CanEncode(field, codePage))
             AddLine(DiagnosticKind::Unencodable, index).text = Quoted(frameText);
@@ -307,7 +336,7 @@ struct TimeRemapCheck::State
         }
         const QString writtenFrame = written.frameText; // the vector may move it
         if (!facts)
-            AddLine(DiagnosticKind::UnmappedValue, index).text = Quoted(ViewOf(value));
+            AddLine(DiagnosticKind::UnmappedValue, index).text = UnmappedValue(value);
         if (frame) {
             if (*frame < 1)
                 AddLine(DiagnosticKind::FrameBelowOne, index).frameText = writtenFrame;
@@ -337,19 +366,21 @@ TimeRemapCheck::TimeRemapCheck(const TextLines& source, const QString& startFram
         s.startOffset = ReadStartOffset(startFrameText);
     } catch (const std::runtime_error& e) {
         // As the window shows a failure that leaves the export.
-        s.Add(s.front, DiagnosticKind::StartFrameRejected, Memo::StartFrame, 0).text =
+        s.Add(DiagnosticKind::StartFrameRejected, Memo::StartFrame, 0).text =
             ErrorBoxText(QString::fromUtf8(e.what()));
     }
     s.marker = FindMarkerLine(source);
     s.firstRow = FirstRowLine(source);
     if (s.marker < 0 && source.Count() > 0)
-        s.Add(s.front, DiagnosticKind::NoMarker, Memo::Source, 0);
+        s.Add(DiagnosticKind::NoMarker, Memo::Source, 0);
+    s.wholeTextEnd = s.items.size();
     for (qsizetype i = 0; i < mapping.Count(); ++i) {
         const QStringView line = mapping[i];
         if (!Trim(line).isEmpty() && !line.contains(u'='))
-            s.Add(s.front, DiagnosticKind::MappingWithoutSign, Memo::Mapping, i + 1).text =
-                Quoted(line);
+            s.Add(DiagnosticKind::MappingWithoutSign, Memo::Mapping, i + 1).text = Quoted(line);
     }
+    // Every line has one diagnostic, a few have more; pages are taken only as they are filled.
+    s.items.reserve(s.items.size() + size_t(source.Count()) + size_t(source.Count()) / 2);
 }
 
 TimeRemapCheck::~TimeRemapCheck() = default;
@@ -386,17 +417,12 @@ Diagnostics TimeRemapCheck::Take()
     State& s = *state_;
     while (!Done())
         Continue(kCheckSlice);
-    if (s.rows == 0)
-        s.Add(s.front, DiagnosticKind::NoRows, Memo::Source, 0);
-    // Line 0 first: the start frame, then the whole text; then the mapping's lines.
-    std::stable_sort(s.front.begin(), s.front.end(), [](const Diagnostic& a, const Diagnostic& b) {
-        return (a.memo == Memo::Mapping) < (b.memo == Memo::Mapping);
-    });
+    if (s.rows == 0) {
+        s.Add(DiagnosticKind::NoRows, Memo::Source, 0);
+        std::rotate(s.items.begin() + qsizetype(s.wholeTextEnd), s.items.end() - 1, s.items.end());
+    }
     Diagnostics result;
-    result.items = std::move(s.front);
-    result.items.reserve(result.items.size() + s.lines.size());
-    std::move(s.lines.begin(), s.lines.end(), std::back_inserter(result.items));
-    s.lines.clear();
+    result.items = std::move(s.items);
     result.summary = s.summary;
     return result;
 }

@@ -49,25 +49,25 @@ enum class Memo : quint8 {
 // are added at the end.
 enum class DiagnosticKind : quint8 {
     // Info, one per source line the export examines or passes over
-    Written,      // "written": a record line; frameText and viseme hold it
-    BeforeRows,   // "before-rows": above the Time Remap line
-    MarkerLine,   // "marker-line": the Time Remap line
-    AfterMarker,  // "after-marker": the line right after it, never converted
-    FirstLine,    // "first-line": line 1 of a text without a Time Remap line
-    NotTwoFields, // "not-two-fields": count is 1, or 3 for three or more
-    BlankLine,    // "blank-line": no field at all
-               // Failure
+    Written,            // "written": a record line; frameText and viseme hold it
+    BeforeRows,         // "before-rows": above the Time Remap line
+    MarkerLine,         // "marker-line": the Time Remap line
+    AfterMarker,        // "after-marker": the line right after it, never converted
+    FirstLine,          // "first-line": line 1 of a text without a Time Remap line
+    NotTwoFields,       // "not-two-fields": count is 1, or 3 for three or more
+    BlankLine,          // "blank-line": no field at all
+                        // Failure
     UnreadableFrame,    // "unreadable-frame": the frame field is no number; text holds it
     FrameOutOfRange,    // "frame-out-of-range": frame plus start offset beyond 32 bits
     StartFrameRejected, // "start-frame-rejected": Message() is the export's error box text
                         // Warning, on a written line
-    UnmappedValue,   // "unmapped-value": text is the value; an empty viseme is written
-    FrameBelowOne,   // "frame-below-one"
-    FrameNotRising,  // "frame-not-rising": count is the earlier line, text its frame text
-    DecimalFrame,    // "decimal-frame": switch off, the frame text is no whole number
-    VisemeSeparator, // "viseme-separator": the viseme holds a blank or a TAB
-    Unencodable,     // "unencodable-character": text is the record part concerned
-                 // Note
+    UnmappedValue,      // "unmapped-value": text is the value; an empty viseme is written
+    FrameBelowOne,      // "frame-below-one"
+    FrameNotRising,     // "frame-not-rising": count is the earlier line, text its frame text
+    DecimalFrame,       // "decimal-frame": switch off, the frame text is no whole number
+    VisemeSeparator,    // "viseme-separator": the viseme holds a blank or a TAB
+    Unencodable,        // "unencodable-character": text is the record part concerned
+                        // Note
     NoMarker,           // "no-marker": rows are read from line 2 on
     NoRows,             // "no-rows": the file holds the header line only
     MappingWithoutSign, // "mapping-without-equals": a mapping line that never matches
@@ -79,6 +79,8 @@ QLatin1StringView KindId(DiagnosticKind kind) noexcept;
 Severity SeverityOf(DiagnosticKind kind) noexcept;
 // "info", "note", "warning", "failure".
 QLatin1StringView SeverityId(Severity severity) noexcept;
+// "source", "mapping", "start-frame".
+QLatin1StringView MemoId(Memo memo) noexcept;
 
 struct Diagnostic
 {
@@ -117,7 +119,8 @@ struct Diagnostics
 QString FormatSummary(const DiagnosticsSummary& summary, QChar groupSeparator = QChar(0x202F));
 
 // A check that runs in slices, for a caller that keeps its thread responsive or drops a check
-// that went stale between slices. source and mapping must outlive it.
+// that went stale between slices. source and mapping must outlive it. A check that was moved
+// from may only be assigned to or destroyed.
 class TimeRemapCheck
 {
 public:

@@ -219,12 +219,13 @@ void DiagnosticsTest::eachKindOnItsLine_data()
         << QStringList{"1 marker-line",   "2 after-marker",   "3 written 12.75|Rest",
                        "3 decimal-frame", "4 written abc|EE", "4 decimal-frame",
                        "5 written +13|AH"};
-    QTest::newRow("switch off: whole frames still ordered")
-        << "Time Remap\nx\n5\t0\n05\t0\n-1\t0"
+    QTest::newRow("switch off: whole frames still ordered, even beyond 64 bits")
+        << "Time Remap\nx\n5\t0\n05\t0\n-1\t0\n99999999999999999999\t0"
         << "1" << false << mapping
-        << QStringList{"1 marker-line",     "2 after-marker",     "3 written 5|Rest",
-                       "4 written 05|Rest", "4 frame-not-rising", "5 written -1|Rest",
-                       "5 frame-below-one", "5 frame-not-rising"};
+        << QStringList{
+               "1 marker-line",     "2 after-marker",     "3 written 5|Rest",
+               "4 written 05|Rest", "4 frame-not-rising", "5 written -1|Rest",
+               "5 frame-below-one", "5 frame-not-rising", "6 written 99999999999999999999|Rest"};
     QTest::newRow("viseme with a blank or a TAB")
         << "Time Remap\nx\n1\t1\n2\t2\n3\t3"
         << "1" << true << QStringList{"1=Open Mouth", "2=Shut\t", "3= "}
