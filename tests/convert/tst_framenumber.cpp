@@ -1,3 +1,5 @@
+#include "TestText.h"
+
 #include "convert/PaddedFrameNumber.h"
 #include "convert/TextServices.h"
 
@@ -10,11 +12,6 @@
 #include <limits>
 
 namespace {
-// A text from a UTF-16 literal.
-QString U(QStringView text)
-{
-    return text.toString();
-}
 QString Repeat(QChar c, qsizetype n)
 {
     return QString(n, c);

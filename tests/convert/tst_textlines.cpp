@@ -1,3 +1,5 @@
+#include "TestText.h"
+
 #include "convert/TextLines.h"
 
 #include <QTest>
@@ -6,11 +8,6 @@
 #include <optional>
 
 namespace {
-// A text from a UTF-16 literal.
-QString U(QStringView text)
-{
-    return text.toString();
-}
 QStringList LinesOf(const TextLines& lines)
 {
     QStringList result;

@@ -1,17 +1,11 @@
+#include "TestText.h"
+
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
 
 #include <QTest>
 
 #include <limits>
-
-namespace {
-// A text from a UTF-16 literal.
-QString U(QStringView text)
-{
-    return text.toString();
-}
-} // namespace
 
 class TextServicesTest : public QObject
 {

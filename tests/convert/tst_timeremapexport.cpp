@@ -1,3 +1,6 @@
+#include "TestFiles.h"
+#include "TestText.h"
+
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
@@ -10,11 +13,6 @@
 #include <optional>
 
 namespace {
-// A text from a UTF-16 literal.
-QString U(QStringView text)
-{
-    return text.toString();
-}
 const QStringList kDefaultMapping = DefaultVisemesMapping();
 const QString kFailed = QStringLiteral("<conversion failed>");
 
@@ -72,12 +70,6 @@ QStringList Convert(const QString& source, const QString& startFrame = QStringLi
 {
     return ConvertBothWays(source, ReadStartOffset(startFrame), mapping,
                            ConversionOptions{toInteger, separator});
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // From this many rows on, a conversion runs in two halves side by side.

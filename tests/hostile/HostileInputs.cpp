@@ -1,4 +1,5 @@
 #include "HostileInputs.h"
+#include "TestText.h"
 
 #include <functional>
 #include <map>
@@ -6,8 +7,7 @@
 namespace hostile {
 namespace {
 
-const char* const kDefaultVisemes[] = {"Rest", "AH", "G",  "EE", "FV",  "L", "MBP", "O",
-                                       "R",    "S",  "EH", "OO", "Etc", "O", "OO"};
+const QList<QByteArray> kDefaultVisemes = DefaultVisemes();
 
 constexpr char kBom[] = "\xEF\xBB\xBF";
 QString Marker()
@@ -22,11 +22,6 @@ QString Repeated(QStringView piece, qsizetype times)
     for (qsizetype i = 0; i < times; ++i)
         text += piece;
     return text;
-}
-
-QString U(QStringView text)
-{
-    return text.toString();
 }
 
 // Appends the decimal digits of a non-negative number.

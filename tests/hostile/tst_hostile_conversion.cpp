@@ -1,5 +1,7 @@
 #include "HostileInputs.h"
+#include "TestFiles.h"
 
+#include "convert/DefaultVisemesMapping.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
 
@@ -14,8 +16,7 @@
 // outcome is the file, "Error Source!" or the start frame message, and nothing else.
 namespace {
 
-const QString kDefaultMapping = QStringLiteral("0=Rest\n1=AH\n2=G\n3=EE\n4=FV\n5=L\n6=MBP\n7=O\n"
-                                               "8=R\n9=S\n10=EH\n11=OO\n12=Etc\n13=O\n14=OO");
+const QString kDefaultMapping = DefaultVisemesMapping().join(u'\n');
 
 struct Result
 {
@@ -42,12 +43,6 @@ Result Export(const hostile::Case& c, const QString& path)
         return {hostile::Outcome::ErrorSource, QString::fromUtf8(error.what())};
     }
     return {};
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace

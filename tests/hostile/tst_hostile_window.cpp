@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "HostileInputs.h"
+#include "TestFiles.h"
 #include "Windows.h"
 
 #include <QClipboard>
@@ -32,12 +33,6 @@ void Paste(QLineEdit& edit, const QString& text)
     QGuiApplication::clipboard()->setText(text);
     edit.selectAll();
     edit.paste();
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Caps the memory this process may take from now on at about what it has plus 1 GiB.

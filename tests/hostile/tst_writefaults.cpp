@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "HostileInputs.h"
+#include "TestFiles.h"
 #include "Unprivileged.h"
 #include "Windows.h"
 
@@ -56,12 +57,6 @@ void WriteFile(const QString& path, const QByteArray& content)
     QFile file(path);
     QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
     QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // Everything below a folder: kind, permissions and content; links are not followed.

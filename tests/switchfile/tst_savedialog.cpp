@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "TestFiles.h"
 #include "Unprivileged.h"
 
 #include "switchfile/OutputLineList.h"
@@ -40,12 +41,6 @@ void WriteFile(const QString& path, const QByteArray& content)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace

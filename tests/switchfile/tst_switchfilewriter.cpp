@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "Unprivileged.h"
 
 #include "switchfile/OutputLineList.h"
@@ -19,12 +20,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 void WriteFile(const QString& path, const QByteArray& content)
 {

@@ -1,3 +1,6 @@
+#include "TestFiles.h"
+#include "TestText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -27,12 +30,6 @@ Run Convert(const QStringList& arguments, const QString& locale = QStringLiteral
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 bool WriteFile(const QString& path, const QByteArray& content)
 {
     QFile file(path);
@@ -51,8 +48,7 @@ const QByteArray kBlock = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3
                           "\t12.75\t15\t\r\n";
 const QByteArray kErrorSource = "Error Source!\n";
 
-const QList<QByteArray> kDefaultVisemes{"Rest", "AH", "G",  "EE", "FV",  "L", "MBP", "O",
-                                        "R",    "S",  "EH", "OO", "Etc", "O", "OO"};
+const QList<QByteArray> kDefaultVisemes = DefaultVisemes();
 
 // A block of rows past the sizes from which text is broken and rows are converted in two
 // halves: frame i, value i % 15, each line ending in lineBreak; bad >= 0 makes row bad's

@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "TestFiles.h"
 #include "Windows.h"
 
 #include "convert/DefaultVisemesMapping.h"
@@ -16,16 +17,10 @@ namespace {
 
 struct Outcome
 {
-    QByteArray file; // empty when none was written
+    QByteArray file; // "<unreadable>" when none was written
     QString message; // what the error box or standard error says
     bool operator==(const Outcome&) const = default;
 };
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 struct Settings
 {

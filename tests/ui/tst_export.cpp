@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "TestFiles.h"
 #include "Windows.h"
 
 #include "ui/SaveDialog.h"
@@ -16,12 +17,6 @@
 // File > Export > Moho for Blender as a user runs it: paste, choose the menu item, answer
 // the save dialog, read the message boxes and the file on disk.
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void WriteFile(const QString& path, const QByteArray& content)
 {
