@@ -1,8 +1,10 @@
+#include "ReferenceExport.h"
 #include "TestFiles.h"
 #include "TestText.h"
 
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/TextServices.h"
+#include "convert/Thresholds.h"
 #include "convert/TimeRemapExport.h"
 
 #include <QFile>
@@ -73,7 +75,7 @@ QStringList Convert(const QString& source, const QString& startFrame = QStringLi
 }
 
 // From this many rows on, a conversion runs in two halves side by side.
-constexpr int kRowsInHalves = 1 << 16;
+constexpr int kRowsInHalves = int(kSideBySideRows);
 
 QString DefaultViseme(int value)
 {
@@ -156,6 +158,54 @@ QString GeneratedBlock(int rows, QChar separator, int bad = -1)
             text += (i % 2 == 0) ? "\r\n\t \t\r\n" : "1 2 3\r\n" + n + "\r\n";
     }
     return text + "End of Keyframe Data\r\n";
+}
+
+// The file that the conversion writes, or kFailed when it fails.
+template <class Char>
+QByteArray ConvertToFile(const BasicTextLines<Char>& source, qint64 startOffset,
+                         const BasicTextLines<Char>& mapping, const ConversionOptions& options)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("take.dat"));
+    try {
+        ConvertTimeRemap(source, startOffset, mapping, options).SaveToFile(path);
+    } catch (const ConversionError&) {
+        return kFailed.toUtf8();
+    }
+    return ReadAll(path);
+}
+
+// The file that the reference model says the export writes, or kFailed.
+QByteArray ReferenceFile(const QString& source, const QString& startFrame, bool toInteger,
+                         QChar separator, const QStringList& mapping)
+{
+    reference::ExportInput input;
+    input.source = source.toStdU16String();
+    input.startFrame = startFrame.toStdU16String();
+    for (const QString& line : mapping)
+        input.mappingLines.push_back(line.toStdU16String());
+    input.convertFrames = toInteger;
+    input.decimalSeparator = separator.unicode();
+    const reference::ExportOutcome outcome = reference::Export(input);
+    if (outcome.kind != reference::ExportOutcome::Kind::Written)
+        return kFailed.toUtf8();
+    return QByteArray(outcome.file.data(), qsizetype(outcome.file.size()));
+}
+
+// The first line in which two files differ, for a failure message (a file may be megabytes).
+QByteArray FirstDifference(const QByteArray& expected, const QByteArray& got)
+{
+    const QList<QByteArray> e = expected.split('\n'), g = got.split('\n');
+    for (qsizetype i = 0; i < std::max(e.size(), g.size()); ++i) {
+        QByteArray left = e.value(i, "<none>"), right = g.value(i, "<none>");
+        if (left != right) {
+            left.replace('\r', "\\r");
+            right.replace('\r', "\\r");
+            return "line " + QByteArray::number(i + 1) + ": expected '" + left + "', got '" +
+                   right + "'";
+        }
+    }
+    return {};
 }
 
 QStringList WithHeader(QStringList records)
@@ -543,15 +593,19 @@ void TimeRemapExportTest::generatedBlocksBothWays()
     QFETCH(int, bad);
     QFETCH(bool, fails);
 
-    const QStringList lines = Convert(GeneratedBlock(rows, textSeparator, bad), startFrame,
-                                      toInteger, separator, mapping);
+    const QString source = GeneratedBlock(rows, textSeparator, bad);
+    const QByteArray expected = ReferenceFile(source, startFrame, toInteger, separator, mapping);
+    QCOMPARE(expected == kFailed.toUtf8(), fails);
 
-    if (fails) {
-        QCOMPARE(lines, QStringList{kFailed});
-    } else {
-        QCOMPARE(lines.size(), rows + 1);
-        QVERIFY(!lines.contains(QStringLiteral("<but as bytes:>")));
-    }
+    const qint64 offset = ReadStartOffset(startFrame);
+    const ConversionOptions options{toInteger, separator};
+    const QByteArray utf16 =
+        ConvertToFile(TextLines::FromText(source), offset, TextLines::FromLines(mapping), options);
+    // No QCOMPARE: it would print whole files.
+    QVERIFY2(utf16 == expected, FirstDifference(expected, utf16).constData());
+    const QByteArray bytes =
+        ConvertToFile(AsciiLinesOf(source), offset, *AsciiLines::FromAsciiLines(mapping), options);
+    QVERIFY2(bytes == expected, FirstDifference(expected, bytes).constData());
 }
 
 void TimeRemapExportTest::largeBlockInHalves_data()
