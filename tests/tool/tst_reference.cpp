@@ -692,7 +692,8 @@ std::u16string Value(Random& random, const Style& style)
         }
         return value;
     }
-    Texts misses{u"15", u"3.0", u"-1", u"100", u"x=y", u"=", u"longvalue-9", u"lo", u"Remap"};
+    Texts misses{u"15", u"3.0", u"-1",    u"100",   u"x=y",
+                 u"=",  u"lo",  u"Remap", u"a\x7F", u"longvalue-9"};
     if (!style.asciiSource)
         misses.insert(misses.end(), {u"\u00A0", u"\u20AC", u"a\u00A0b", u"\U0001F600", u"\u4E2D",
                                      u"\u0120", u"\u8030", u"\uFF11", u"1\uFF0E5"});
@@ -706,7 +707,8 @@ std::u16string Blanks(Random& random, const Texts& from)
 
 std::u16string RowLine(Random& random, const Style& style, const std::u16string& frame)
 {
-    static const Texts leading{u"", u"", u"\t", u" ", u"  ", u"\t \t", u"\x01", u"\x0B\t"};
+    static const Texts leading{u"",      u"",     u"\t",     u" ",    u"  ",
+                               u"\t \t", u"\x01", u"\x0B\t", u"\x1F "};
     static const Texts between{u"\t", u"\t", u" ", u" \t ", u"\t\t", u"   "};
     static const Texts trailing{u"", u"\t", u"\t", u" ", u"\t\x02", u" \t"};
     return Blanks(random, leading) + frame + Blanks(random, between) + Value(random, style) +
