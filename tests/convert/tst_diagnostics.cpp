@@ -1,3 +1,5 @@
+#include "TestText.h"
+
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/Diagnostics.h"
 #include "convert/Thresholds.h"
@@ -12,12 +14,6 @@
 
 namespace {
 const QStringList kDefaultMapping = DefaultVisemesMapping();
-
-// A text from a UTF-16 literal.
-QString U(QStringView text)
-{
-    return text.toString();
-}
 
 // "3 written 12|EE", "3 unmapped-value", "m2 mapping-without-equals", "f0 start-frame-rejected".
 QString Describe(const Diagnostic& d)

@@ -1,3 +1,5 @@
+#include "TestText.h"
+
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/MappingPresets.h"
 #include "convert/TextLines.h"
@@ -13,9 +15,10 @@ private slots:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("mouths"); // the mouth of value 0, 1, ...
-        QTest::newRow("default") << "default"
-                                 << QStringList{"Rest", "AH", "G",  "EE", "FV",  "L", "MBP", "O",
-                                                "R",    "S",  "EH", "OO", "Etc", "O", "OO"};
+        QStringList defaultMouths;               // the main window's test pins them
+        for (const QByteArray& mouth : DefaultVisemes())
+            defaultMouths << QString::fromLatin1(mouth);
+        QTest::newRow("default") << "default" << defaultMouths;
         QTest::newRow("preston-blair")
             << "preston-blair"
             << QStringList{"rest", "AI", "E", "O", "U", "FV", "L", "MBP", "WQ", "etc"};
