@@ -2,6 +2,7 @@
 // result must be that of converting the whole text at once, wherever pieces and halves end.
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/StreamedExport.h"
+#include "convert/Thresholds.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr qsizetype kPiece = qsizetype(256) << 10; // the reader's piece size
+constexpr qsizetype kPiece = qsizetype(kPieceBytes);
 
 // Rows of the usual form: frames with and without halves, values in and out of the mapping.
 QByteArray Rows(int first, int count)
