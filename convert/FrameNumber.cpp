@@ -1,8 +1,8 @@
-// ReadFrameNumber and ReadRoundedFrameNumber (declared in TextServices.h): the grammar is checked
-// here, the value is computed exactly (one correctly rounded operation) or by std::from_chars,
-// which accepts nothing that this grammar does not, and does not depend on the C locale.
-#include "base/DecimalPowers.h"
-#include "convert/TextServices.h"
+// The general frame number reader (FrameNumber.h): the grammar checked for any field and
+// separator, the value computed exactly (one correctly rounded operation) or by
+// std::from_chars, which accepts nothing that this grammar does not, and does not depend on
+// the C locale.
+#include "convert/FrameNumber.h"
 
 #include <algorithm>
 #include <array>
@@ -14,13 +14,26 @@ template <class Char> bool IsDigit(Char c) noexcept
     return c >= '0' && c <= '9';
 }
 
-// The digits of a field without its separator, numbered from 0.
-template <class Char> struct DigitRun
+template <class Char> const Char* SkipDigits(const Char* p, const Char* end) noexcept
 {
-    const Char* integer;
-    qsizetype integerCount;
-    const Char* fraction;
-    qsizetype fractionCount;
+    while (p != end && IsDigit(*p))
+        ++p;
+    return p;
+}
+
+// Beyond this magnitude the exponent only decides "too large" or "too small".
+constexpr qint64 kExponentLimit = 1'000'000'000'000'000;
+
+// A field in the grammar: its digits without the separator, numbered from 0, and its
+// exponent.
+template <class Char> struct Decimal
+{
+    bool negative = false;
+    const Char* integer = nullptr;
+    qsizetype integerCount = 0;
+    const Char* fraction = nullptr;
+    qsizetype fractionCount = 0;
+    qint64 exponent = 0; // kept within kExponentLimit
 
     qsizetype Count() const noexcept { return integerCount + fractionCount; }
     char At(qsizetype i) const noexcept
@@ -29,25 +42,59 @@ template <class Char> struct DigitRun
     }
 };
 
+// The grammar (FrameNumber.h), its tests in its order: false when the field has another form.
+template <class Char>
+bool ReadDecimal(Units<Char> field, char16_t separator, Decimal<Char>& decimal) noexcept
+{
+    const Char* p = field.data();
+    const Char* const end = p + field.size();
+    if (p != end && (*p == '+' || *p == '-'))
+        decimal.negative = *p++ == '-';
+    decimal.integer = p;
+    p = SkipDigits(p, end);
+    decimal.integerCount = p - decimal.integer;
+    decimal.fraction = p;
+    if (p != end && CharOf(*p) == separator) {
+        decimal.fraction = ++p;
+        p = SkipDigits(p, end);
+        decimal.fractionCount = p - decimal.fraction;
+    }
+    if (decimal.Count() == 0)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negative = false;
+        if (p != end && (*p == '+' || *p == '-'))
+            negative = *p++ == '-';
+        if (p == end || !IsDigit(*p))
+            return false;
+        qint64 exponent = 0;
+        for (; p != end && IsDigit(*p); ++p) {
+            if (exponent < kExponentLimit)
+                exponent = exponent * 10 + (*p - '0');
+        }
+        decimal.exponent = negative ? -exponent : exponent;
+    }
+    return p == end;
+}
+
 constexpr std::array<double, 23> kPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Beyond this magnitude the exponent only decides "too large" or "too small".
-constexpr qint64 kExponentLimit = 1'000'000'000'000'000;
 
 // 767 significant digits decide any double; one more digit stands for everything cut off.
 constexpr qsizetype kKeptDigits = 800;
 
 // The value 0.d1d2...dk x 10^exponent, d1 not zero, k = last - first + 1.
 template <class Char>
-std::optional<double> Magnitude(const DigitRun<Char>& digits, qsizetype first, qsizetype last,
+std::optional<double> Magnitude(const Decimal<Char>& digits, qsizetype first, qsizetype last,
                                 qint64 exponent)
 {
     const qsizetype count = last - first + 1;
     const qint64 scale = exponent - count; // value = integer of the digits x 10^scale
     if (count <= 15 && scale >= -22 && scale <= 22) {
-        // Both operands are exact doubles, so the one operation rounds correctly.
+        // Both operands are exact doubles (10^15 < 2^53), so the one operation rounds
+        // correctly.
         quint64 mantissa = 0;
         for (qsizetype i = first; i <= last; ++i)
             mantissa = mantissa * 10 + quint64(digits.At(i) - '0');
@@ -80,143 +127,20 @@ std::optional<double> Magnitude(const DigitRun<Char>& digits, qsizetype first, q
     return value;
 }
 
-// The usual frame field: at most 15 digits, an exponent of at most 3 digits. Its value is
-// mantissa x 10^-scale, the mantissa below 10^15 < 2^52.
-struct ShortDecimal
+// The nearest double, the exponent counted at its full value.
+template <class Char> std::optional<double> ValueOf(const Decimal<Char>& decimal)
 {
-    bool negative = false;
-    quint64 mantissa = 0;
-    int scale = 0;
-};
-
-// The field read as a ShortDecimal, or empty to leave it to ReadAnyDecimal (which also
-// rejects what is no number at all).
-template <class Char>
-inline std::optional<ShortDecimal> ReadShortDecimal(Units<Char> field, char16_t separator) noexcept
-{
-    const Char* p = field.data();
-    const Char* const end = p + field.size();
-    ShortDecimal number;
-    if (p != end && (*p == '+' || *p == '-'))
-        number.negative = *p++ == '-';
-    const Char* const integer = p;
-    while (p != end && IsDigit(*p))
-        number.mantissa = number.mantissa * 10 + quint64(*p++ - '0');
-    qsizetype digits = p - integer;
-    if (p != end && CharOf(*p) == separator) {
-        const Char* const fraction = ++p;
-        while (p != end && IsDigit(*p))
-            number.mantissa = number.mantissa * 10 + quint64(*p++ - '0');
-        digits += p - fraction;
-        number.scale = int(std::min<qsizetype>(p - fraction, 16));
-    }
-    if (digits == 0 || digits > 15)
-        return std::nullopt;
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        bool negativeExponent = false;
-        if (p != end && (*p == '+' || *p == '-'))
-            negativeExponent = *p++ == '-';
-        const Char* const exponentDigits = p;
-        int exponent = 0;
-        while (p != end && IsDigit(*p) && p - exponentDigits < 3)
-            exponent = exponent * 10 + (*p++ - '0');
-        if (p == exponentDigits)
-            return std::nullopt;
-        number.scale += negativeExponent ? exponent : -exponent;
-    }
-    if (p != end || number.scale < -22 || number.scale > 22)
-        return std::nullopt;
-    return number;
-}
-
-double ValueOf(const ShortDecimal& number) noexcept
-{
-    // Both operands are exact doubles, so the one operation rounds correctly.
-    const double mantissa = double(number.mantissa);
-    const double value = number.scale >= 0 ? mantissa / kPowersOfTen[size_t(number.scale)]
-                                           : mantissa * kPowersOfTen[size_t(-number.scale)];
-    return number.negative ? -value : value;
-}
-
-// Rounding the exact decimal, halves to even. It agrees with rounding the double: with a
-// mantissa below 2^52 the double lands on a half-way point only when the decimal is one.
-// Empty when the value is an integer above 2^53, where the double may differ from it.
-std::optional<qint64> RoundedValueOf(const ShortDecimal& number) noexcept
-{
-    quint64 rounded = 0;
-    if (number.scale <= 0) {
-        const quint64 factor = kIntegerPowersOfTen[size_t(std::min(-number.scale, 16))];
-        if (-number.scale > 15 || number.mantissa > kLargestExactMantissa[size_t(-number.scale)])
-            return std::nullopt;
-        rounded = number.mantissa * factor;
-    } else if (number.scale <= 15) {
-        const quint64 divisor = kIntegerPowersOfTen[size_t(number.scale)];
-        rounded = number.mantissa;
-        for (int i = 0; i < number.scale; ++i) // by constants: no slow division
-            rounded /= 10;
-        const quint64 rest = number.mantissa - rounded * divisor;
-        const quint64 half = divisor / 2;
-        if (rest > half || (rest == half && (rounded & 1) != 0))
-            ++rounded;
-    } // else below 0.1
-    return number.negative ? -qint64(rounded) : qint64(rounded);
-}
-
-// Any field of the grammar, the exponent counted at its full value.
-template <class Char>
-std::optional<double> ReadAnyDecimal(Units<Char> field, QChar decimalSeparator)
-{
-    const Char* const text = field.data();
-    const qsizetype size = qsizetype(field.size());
-    qsizetype i = 0;
-
-    bool negative = false;
-    if (i < size && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-
-    DigitRun<Char> digits{text + i, 0, text + i, 0};
-    while (i < size && IsDigit(text[i]))
-        ++i;
-    digits.integerCount = i - (digits.integer - text);
-    if (i < size && CharOf(text[i]) == decimalSeparator.unicode()) {
-        digits.fraction = text + ++i;
-        while (i < size && IsDigit(text[i]))
-            ++i;
-        digits.fractionCount = i - (digits.fraction - text);
-    }
-    if (digits.Count() == 0)
-        return std::nullopt;
-
-    qint64 exponent = 0;
-    if (i < size && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool negativeExponent = false;
-        if (i < size && (text[i] == '+' || text[i] == '-'))
-            negativeExponent = text[i++] == '-';
-        if (i == size || !IsDigit(text[i]))
-            return std::nullopt;
-        for (; i < size && IsDigit(text[i]); ++i) {
-            if (exponent < kExponentLimit)
-                exponent = exponent * 10 + (text[i] - '0');
-        }
-        if (negativeExponent)
-            exponent = -exponent;
-    }
-    if (i != size)
-        return std::nullopt;
-
     qsizetype first = 0;
-    while (first < digits.Count() && digits.At(first) == '0')
+    while (first < decimal.Count() && decimal.At(first) == '0')
         ++first;
     std::optional<double> value = 0.0;
-    if (first < digits.Count()) {
-        qsizetype last = digits.Count() - 1;
-        while (digits.At(last) == '0')
+    if (first < decimal.Count()) {
+        qsizetype last = decimal.Count() - 1;
+        while (decimal.At(last) == '0')
             --last;
-        value = Magnitude(digits, first, last, digits.integerCount - first + exponent);
+        value = Magnitude(decimal, first, last, decimal.integerCount - first + decimal.exponent);
     }
-    if (value && negative)
+    if (value && decimal.negative)
         *value = -*value;
     return value;
 }
@@ -225,21 +149,57 @@ std::optional<double> ReadAnyDecimal(Units<Char> field, QChar decimalSeparator)
 
 std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
 {
-    const std::u16string_view units = UnitsOf(field);
-    if (const auto number = ReadShortDecimal(units, decimalSeparator.unicode()))
-        return ValueOf(*number);
-    return ReadAnyDecimal(units, decimalSeparator);
+    Decimal<char16_t> decimal;
+    if (!ReadDecimal(UnitsOf(field), decimalSeparator.unicode(), decimal))
+        return std::nullopt;
+    return ValueOf(decimal);
 }
+
+template <class Char>
+bool ReadRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept
+{
+    Decimal<Char> decimal;
+    if (!ReadDecimal(field, separator, decimal))
+        return false;
+    quint64 magnitude = 0;
+    if (decimal.Count() <= kExactDigits &&
+        RoundExactly(DigitsValue(decimal.integer, decimal.integerCount),
+                     DigitsValue(decimal.fraction, decimal.fractionCount),
+                     int(decimal.fractionCount), decimal.exponent, magnitude)) {
+        rounded = decimal.negative ? -qint64(magnitude) : qint64(magnitude);
+        return true;
+    }
+    // More digits, or an integer above 2^53: the double decides.
+    const std::optional<double> value = ValueOf(decimal);
+    const std::optional<qint64> whole = value ? RoundHalfEven(*value) : std::nullopt;
+    rounded = whole.value_or(0);
+    return whole.has_value();
+}
+template bool ReadRoundedFrameNumber(Units<char16_t>, char16_t, qint64&) noexcept;
+template bool ReadRoundedFrameNumber(Units<char>, char16_t, qint64&) noexcept;
 
 template <class Char>
 std::optional<qint64> ReadRoundedFrameNumber(Units<Char> field, QChar decimalSeparator)
 {
-    const auto number = ReadShortDecimal(field, decimalSeparator.unicode());
-    if (const auto rounded = number ? RoundedValueOf(*number) : std::nullopt)
-        return rounded;
-    const std::optional<double> value =
-        number ? ValueOf(*number) : ReadAnyDecimal(field, decimalSeparator);
-    return value ? RoundHalfEven(*value) : std::nullopt;
+    qint64 rounded = 0;
+    if (!ReadRoundedFrameNumber(field, decimalSeparator.unicode(), rounded))
+        return std::nullopt;
+    return rounded;
 }
 template std::optional<qint64> ReadRoundedFrameNumber(Units<char16_t>, QChar);
 template std::optional<qint64> ReadRoundedFrameNumber(Units<char>, QChar);
+
+std::optional<qint64> RoundHalfEven(double value) noexcept
+{
+    // 2^63 is exact as a double; the range check also sends NaN away.
+    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
+        return std::nullopt;
+    // Truncation and the remainder are exact here, so halves are seen exactly.
+    const qint64 whole = qint64(value);
+    const double rest = value - double(whole);
+    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0))
+        return whole + 1;
+    if (rest < -0.5 || (rest == -0.5 && (whole & 1) != 0))
+        return whole - 1;
+    return whole;
+}

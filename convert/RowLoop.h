@@ -5,7 +5,7 @@
 // first unreadable frame; the check's sink records every line and goes on.
 
 #include "base/Compiler.h"
-#include "convert/PaddedFrameNumber.h"
+#include "convert/FrameNumber.h"
 #include "convert/TextLines.h"
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
@@ -76,14 +76,15 @@ enum class FrameReading {
     OutOfRange, // rounded and offset, outside 32 bits
 };
 
-// The rounded frame field plus the start offset into frame.
+// The rounded frame field plus the start offset into frame. readable units may be read from
+// the field's start.
 template <class Char>
-ORVALEN_ALWAYS_INLINE FrameReading ReadFrame(Units<Char> field, qint64 startOffset,
-                                             QChar decimalSeparator, qint32& frame) noexcept
+ORVALEN_ALWAYS_INLINE FrameReading ReadFrame(Units<Char> field, qsizetype readable,
+                                             qint64 startOffset, FrameSeparator separator,
+                                             qint32& frame) noexcept
 {
-    // The field lies in a line of the source, which may be read ahead.
     qint64 rounded = 0, sum = 0;
-    if (!ReadRoundedPaddedFrameNumber(field, decimalSeparator, rounded))
+    if (!ReadRoundedPaddedFrameNumber(field, readable, separator, rounded))
         return FrameReading::NotANumber;
     if (AddOverflows(rounded, startOffset, sum) || sum < std::numeric_limits<qint32>::min() ||
         sum > std::numeric_limits<qint32>::max())
@@ -109,20 +110,24 @@ ORVALEN_ALWAYS_INLINE void VisitRows(const BasicTextLines<Char>& source, qsizety
     // Fields lie in lines of the source, visemes in lines of the mapping: the read-ahead of text
     // lines covers what the frame reader and the output list read from their starts.
     static_assert(BasicTextLines<Char>::kReadAhead >= BasicOutputLineList<Char>::kPadding);
+    // Taken once: writing the output could change the options as far as the compiler knows.
+    const bool convertFrames = options.convertFrameNoToInt;
+    const FrameSeparator separator(options.decimalSeparator);
     for (qsizetype i = first; i < last; ++i) {
         // Split's fields, but no list: only a row of exactly two is used.
         const Units<Char> line = source.Line(i);
-        const auto fields =
-            FirstTwoFields(line, qsizetype(line.size()) + BasicTextLines<Char>::kReadAhead);
+        const Char* const readableEnd =
+            line.data() + line.size() + BasicTextLines<Char>::kReadAhead;
+        const auto fields = FirstTwoFields(line, readableEnd - line.data());
         if (fields.count != 2) {
             sink.Skipped(i, fields.count);
             continue;
         }
         const Units<Char> viseme = visemes.Find(fields.second);
-        if (options.convertFrameNoToInt) {
+        if (convertFrames) {
             qint32 frame = 0;
-            const FrameReading reading =
-                ReadFrame(fields.first, startOffset, options.decimalSeparator, frame);
+            const FrameReading reading = ReadFrame(fields.first, readableEnd - fields.first.data(),
+                                                   startOffset, separator, frame);
             if (reading != FrameReading::Frame) [[unlikely]] {
                 sink.Failed(i, fields.first, reading);
                 continue;

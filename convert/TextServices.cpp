@@ -123,18 +123,3 @@ qint32 ReadStartFrame(const QString& text)
                                  .arg(QString(text).remove(QChar(u'\0')))
                                  .toStdString());
 }
-
-std::optional<qint64> RoundHalfEven(double value) noexcept
-{
-    // 2^63 is exact as a double; the range check also sends NaN away.
-    if (!(value >= -9223372036854775808.0 && value < 9223372036854775808.0))
-        return std::nullopt;
-    // Truncation and the remainder are exact here, so halves are seen exactly.
-    const qint64 whole = qint64(value);
-    const double rest = value - double(whole);
-    if (rest > 0.5 || (rest == 0.5 && (whole & 1) != 0))
-        return whole + 1;
-    if (rest < -0.5 || (rest == -0.5 && (whole & 1) != 0))
-        return whole - 1;
-    return whole;
-}

@@ -3,6 +3,7 @@
 #include "base/Bits.h"
 #include "base/CodeUnits.h"
 #include "base/Compiler.h"
+#include "convert/FrameNumber.h" // ReadFrameNumber, ReadRoundedFrameNumber, RoundHalfEven
 
 #include <QChar>
 #include <QString>
@@ -74,12 +75,14 @@ using LeadingFields = BasicLeadingFields<QStringView>;
 // read as one vector when it may be: a loop per character mispredicts at each field's end,
 // which made it the largest cost of a row.
 template <class Char>
-inline BasicLeadingFields<Units<Char>> FirstTwoFields(Units<Char> line, qsizetype readable) noexcept
+inline BasicLeadingFields<Units<Char>> FirstTwoFields(Units<Char> line,
+                                                      [[maybe_unused]] qsizetype readable) noexcept
 {
     BasicLeadingFields<Units<Char>> fields;
-    const qsizetype size = qsizetype(line.size());
+    Q_ASSERT(readable >= qsizetype(line.size()));
 #if defined(ORVALEN_SSE2)
-    Q_ASSERT(readable >= size);
+    static_assert(kReadAheadUnits >= 16); // lines of text lines qualify
+    const qsizetype size = qsizetype(line.size());
     if (size <= 16 && readable >= 16) {
         const auto* const at = reinterpret_cast<const __m128i*>(line.data());
         __m128i bytes;
@@ -151,22 +154,3 @@ inline bool SameTextIgnoreCase(QStringView a, QStringView b) noexcept
 // two's complement), nothing after. Throws std::runtime_error
 // "'<text>' is not a valid integer value" when it is not one.
 qint32 ReadStartFrame(const QString& text);
-
-// Reads a frame field: optional sign, digits with an optional decimal separator and more
-// digits (at least one digit in all), optional exponent. Empty when the field has any
-// other form or its value is too large for a double; a non-zero value too small for a
-// double reads as 0.
-std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator);
-
-// ReadFrameNumber, then RoundHalfEven: the frame field as an integer. Empty when the field
-// is not a number or the rounded value does not fit in 64 bits.
-template <class Char>
-std::optional<qint64> ReadRoundedFrameNumber(Units<Char> field, QChar decimalSeparator);
-inline std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar decimalSeparator)
-{
-    return ReadRoundedFrameNumber(UnitsOf(field), decimalSeparator);
-}
-
-// Rounds to the nearest integer, halves to the even one. Empty when the result
-// does not fit in 64 bits.
-std::optional<qint64> RoundHalfEven(double value) noexcept;

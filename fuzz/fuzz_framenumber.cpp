@@ -3,7 +3,7 @@
 // loop's reader with the rounded reader.
 #include "FuzzText.h"
 
-#include "convert/PaddedFrameNumber.h"
+#include "convert/FrameNumber.h"
 #include "convert/TextServices.h"
 
 #include <charconv>
@@ -12,11 +12,13 @@
 #include <string>
 
 namespace {
-// The row loop's reader, its answer as the general reader gives it.
+// The row loop's reader on a field followed by the read-ahead of text lines, its answer as
+// the general reader gives it.
 template <class Char> std::optional<qint64> PaddedRead(Units<Char> field, QChar separator)
 {
     qint64 rounded = 0;
-    if (!ReadRoundedPaddedFrameNumber(field, separator, rounded))
+    if (!ReadRoundedPaddedFrameNumber(field, qsizetype(field.size()) + kReadAheadUnits, separator,
+                                      rounded))
         return std::nullopt;
     return rounded;
 }

@@ -1,6 +1,6 @@
 #include "TestText.h"
 
-#include "convert/PaddedFrameNumber.h"
+#include "convert/FrameNumber.h"
 #include "convert/TextServices.h"
 
 #include <QTest>
@@ -8,8 +8,11 @@
 #include <QRandomGenerator>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 QString Repeat(QChar c, qsizetype n)
@@ -33,6 +36,9 @@ private slots:
     void paddedReaderAgrees_data();
     void paddedReaderAgrees();
     void paddedReaderAgreesOnGeneratedFields();
+    void signAsSeparator_data();
+    void signAsSeparator();
+    void agreesWithPlainReference();
 };
 
 void FrameNumberTest::accepted_data()
@@ -217,11 +223,13 @@ void FrameNumberTest::roundedFrameNumber()
 }
 
 namespace {
-// The row loop's reader, its answer as the general reader gives it.
+// The row loop's reader on a field followed by the read-ahead of text lines, its answer as
+// the general reader gives it.
 template <class Char> std::optional<qint64> PaddedRead(Units<Char> field, QChar separator)
 {
     qint64 rounded = 0;
-    if (!ReadRoundedPaddedFrameNumber(field, separator, rounded))
+    if (!ReadRoundedPaddedFrameNumber(field, qsizetype(field.size()) + kReadAheadUnits, separator,
+                                      rounded))
         return std::nullopt;
     return rounded;
 }
@@ -324,7 +332,8 @@ void FrameNumberTest::paddedReaderAgrees_data()
 void FrameNumberTest::paddedReaderAgrees()
 {
     QFETCH(QString, field);
-    for (const QChar separator : {QChar(u'.'), QChar(u','), QChar(u'e'), QChar(u'\u066B')})
+    for (const QChar separator : {QChar(u'.'), QChar(u','), QChar(u'e'), QChar(u'\u066B'),
+                                  QChar(u'-'), QChar(u'+'), QChar(u'5'), QChar(u'k')})
         QCOMPARE(PaddedDisagreement(field, separator), QString());
 }
 
@@ -359,6 +368,294 @@ void FrameNumberTest::paddedReaderAgreesOnGeneratedFields()
         if (!disagreement.isEmpty())
             QFAIL(qPrintable(disagreement));
     }
+}
+
+// A separator that is also a sign: a leading one is the sign, as the grammar takes the sign
+// first, in the row loop's reader as in the general one, however many digits follow.
+void FrameNumberTest::signAsSeparator_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<qint64>("rounded");
+    for (const QChar sign : {QChar(u'-'), QChar(u'+')}) {
+        const qint64 unit = sign == u'-' ? -1 : 1;
+        const QString s(sign);
+        const auto row = [&](const QString& field, qint64 rounded) {
+            QTest::addRow("'%s' separator '%s'", qPrintable(field), qPrintable(s))
+                << field << sign << rounded;
+        };
+        row(s + "5", 5 * unit);
+        row(s + "00000000000000005", 5 * unit); // 17 units, past the vector front's digits
+        row(s + "000000000000005", 5 * unit);
+        row("5" + s + "5", 6);            // 5.5 to even
+        row("4" + s + "5", 4);            // 4.5 to even
+        row(s + "4" + s + "5", 4 * unit); // sign, 4, separator, 5
+        row(s + s + "5", 0);              // sign, separator, 5: -0.5 and 0.5 go to 0
+        row(s + "1" + s + "5e" + s + "1", sign == u'-' ? 0 : 15); // -1.5e-1, +1.5e+1
+        row("15e" + s + "1", sign == u'-' ? 2 : 150);
+    }
+}
+
+void FrameNumberTest::signAsSeparator()
+{
+    QFETCH(QString, field);
+    QFETCH(QChar, separator);
+    QFETCH(qint64, rounded);
+    QCOMPARE(ReadRoundedFrameNumber(field, separator), std::optional<qint64>(rounded));
+    QCOMPARE(PaddedDisagreement(field, separator), QString());
+}
+
+namespace {
+// The grammar written plainly: the field rewritten for std::from_chars (a full stop as the
+// separator, no plus sign), and whether it is a number at all. Its tests in the grammar's
+// order: sign, integer digits, separator, fraction digits, exponent.
+struct PlainDecimal
+{
+    std::string ascii;
+    bool zero = true;
+    qint64 leadingExponent = 0; // where the first significant digit stands, 0.d x 10^this
+};
+
+std::optional<PlainDecimal> PlainGrammar(QStringView field, QChar separator)
+{
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    PlainDecimal d;
+    qsizetype i = 0;
+    const qsizetype n = field.size();
+    if (i < n && (field[i] == u'+' || field[i] == u'-'))
+        d.ascii += field[i++] == u'-' ? "-" : "";
+    qsizetype digits = 0, significantIntegerDigits = 0, leadingFractionZeros = 0;
+    for (; i < n && digit(field[i]); ++i, ++digits) {
+        d.ascii += char(field[i].unicode());
+        if (field[i] != u'0' || !d.zero) {
+            d.zero = false;
+            ++significantIntegerDigits;
+        }
+    }
+    if (i < n && field[i] == separator) {
+        d.ascii += '.';
+        for (++i; i < n && digit(field[i]); ++i, ++digits) {
+            d.ascii += char(field[i].unicode());
+            if (d.zero && field[i] == u'0')
+                ++leadingFractionZeros;
+            else
+                d.zero = false;
+        }
+    }
+    if (digits == 0)
+        return std::nullopt;
+    qint64 exponent = 0;
+    if (i < n && (field[i] == u'e' || field[i] == u'E')) {
+        d.ascii += 'e';
+        bool negative = false;
+        if (++i < n && (field[i] == u'+' || field[i] == u'-')) {
+            negative = field[i] == u'-';
+            d.ascii += negative ? "-" : "";
+            ++i;
+        }
+        if (i == n || !digit(field[i]))
+            return std::nullopt;
+        for (; i < n && digit(field[i]); ++i) {
+            d.ascii += char(field[i].unicode());
+            exponent = std::min<qint64>(exponent * 10 + (field[i].unicode() - u'0'), 1LL << 40);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    if (i != n)
+        return std::nullopt;
+    d.leadingExponent =
+        (significantIntegerDigits > 0 ? significantIntegerDigits : -leadingFractionZeros) +
+        exponent;
+    return d;
+}
+
+// The nearest double as std::from_chars finds it; empty when too large, 0 when too small.
+std::optional<double> PlainValue(const PlainDecimal& d)
+{
+    double value = 0;
+    const char* const end = d.ascii.data() + d.ascii.size();
+    const auto [stop, error] = std::from_chars(d.ascii.data(), end, value);
+    if (stop != end)
+        qFatal("from_chars stopped early in %s", d.ascii.c_str());
+    if (error == std::errc::result_out_of_range) {
+        if (d.leadingExponent > 0)
+            return std::nullopt;
+        return d.ascii.front() == '-' ? -0.0 : 0.0;
+    }
+    return value;
+}
+
+// Halves to even by floor and a remainder, beside the reader's own way.
+std::optional<qint64> PlainRounded(double value)
+{
+    double whole = std::floor(value);
+    const double rest = value - whole; // exact: below 2^52 in magnitude, or an integer
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0))
+        whole += 1;
+    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
+        return std::nullopt;
+    return qint64(whole);
+}
+
+QString Shown(QStringView field)
+{
+    QString shown;
+    for (const QChar c : field)
+        shown += c.unicode() >= 0x20 && c.unicode() < 0x7F
+                     ? QString(c)
+                     : QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
+    return shown;
+}
+
+// Every entry of the frame reader against the plain reference, for field in UTF-16 and, when
+// it is Latin-1, as bytes. The field is followed by other characters of a line, as the row
+// loop's reader meets it: digits, signs and separators that must not count. Empty when all
+// agree, else what differs.
+QString ReferenceDisagreement(const QString& field, QChar separator)
+{
+    const std::optional<PlainDecimal> plain = PlainGrammar(field, separator);
+    const std::optional<double> value = plain ? PlainValue(*plain) : std::nullopt;
+    const std::optional<qint64> rounded = value ? PlainRounded(*value) : std::nullopt;
+    const auto differs = [&](const char* entry, const QString& got, const QString& expected) {
+        return QStringLiteral("'%1' separator '%2', %3: %4 instead of %5")
+            .arg(Shown(field), Shown(QString(separator)), QLatin1StringView(entry), got, expected);
+    };
+    const auto shownValue = [](std::optional<double> v) {
+        return v ? QString::number(*v, 'g', 17) : QStringLiteral("none");
+    };
+    const auto shownRounded = [](std::optional<qint64> v) {
+        return v ? QString::number(*v) : QStringLiteral("none");
+    };
+
+    const std::optional<double> read = ReadFrameNumber(field, separator);
+    if (read.has_value() != value.has_value() ||
+        (read && std::memcmp(&*read, &*value, sizeof(double)) != 0))
+        return differs("ReadFrameNumber", shownValue(read), shownValue(value));
+
+    const QString line = field + QStringLiteral("9.5e+-,9") + QString(16, QChar(u'\0'));
+    const std::u16string_view units = UnitsOf(line).substr(0, size_t(field.size()));
+    if (const auto got = ReadRoundedFrameNumber(units, separator); got != rounded)
+        return differs("UTF-16 ReadRoundedFrameNumber", shownRounded(got), shownRounded(rounded));
+    if (const auto got = PaddedRead(units, separator); got != rounded)
+        return differs("UTF-16 row loop", shownRounded(got), shownRounded(rounded));
+    const QByteArray bytes = line.toLatin1();
+    if (QString::fromLatin1(bytes) != line)
+        return {};
+    const std::string_view byteUnits(bytes.data(), size_t(field.size()));
+    if (const auto got = ReadRoundedFrameNumber(byteUnits, separator); got != rounded)
+        return differs("bytes ReadRoundedFrameNumber", shownRounded(got), shownRounded(rounded));
+    if (const auto got = PaddedRead(byteUnits, separator); got != rounded)
+        return differs("bytes row loop", shownRounded(got), shownRounded(rounded));
+    return {};
+}
+} // namespace
+
+// The frame reader against std::from_chars and a plain rounding: fields made of the grammar's
+// parts (signs, leading zeros, 15, 16 and 17 significant digits, halves and near halves,
+// exponents that leave integers, fractions, too large and too small values, malformed
+// exponents), every short field over a small alphabet, and random fields of every length up to
+// 20 units, each under separators that are plain, that are signs, a digit, "e", and one beyond
+// Latin-1.
+void FrameNumberTest::agreesWithPlainReference()
+{
+    const QList<QChar> separators{u'.', u',', u'-', u'+', u'k', u'\u066B', u'e', u'5'};
+    int checked = 0, disagreeing = 0;
+    QString first;
+    const auto check = [&](const QString& field, QChar separator) {
+        ++checked;
+        const QString disagreement = ReferenceDisagreement(field, separator);
+        if (!disagreement.isEmpty() && disagreeing++ == 0)
+            first = disagreement;
+    };
+
+    const QStringList signs{"", "-", "+"};
+    const QStringList integers{"",
+                               "0",
+                               "2",
+                               "3",
+                               "00",
+                               "12",
+                               "0000000000007",
+                               "99999999",
+                               "123456789",
+                               "2147483646",
+                               "123456789012345",   // 15 digits
+                               "1234567890123456",  // 16
+                               "12345678901234567", // 17
+                               "9007199254740993",
+                               "9223372036854775807"};
+    const QStringList fractions{"<none>",
+                                "",
+                                "0",
+                                "5",
+                                "50",
+                                "25",
+                                "4999999",
+                                "5000001",
+                                "4",
+                                "00000000000000001",
+                                "4999999999999999",
+                                "5000000000000001",
+                                "49999999999999999"};
+    const QStringList exponents{"",    "e0",   "E+3",  "e-1",   "e-2",  "e+06",  "e15",
+                                "e16", "e22",  "e-16", "e308",  "e309", "e-400", "e",
+                                "e+",  "E--1", "e1.5", "e0003", "e-0"};
+    for (const QChar separator : separators) {
+        for (const QString& sign : signs) {
+            for (const QString& integer : integers) {
+                for (const QString& fraction : fractions) {
+                    for (const QString& exponent : exponents) {
+                        QString field = sign + integer;
+                        if (fraction != u"<none>")
+                            field += separator + fraction;
+                        field += exponent;
+                        if (!field.isEmpty() && field.size() <= 20)
+                            check(field, separator);
+                    }
+                }
+            }
+        }
+    }
+
+    // Every field of up to 4 characters over digits, signs, the separators, "e" and a letter.
+    const QString alphabet = QStringLiteral("059-+.,eEk") + QChar(u'\u066B');
+    for (const QChar separator : separators) {
+        for (size_t length = 1; length <= 4; ++length) {
+            std::vector<qsizetype> at(length, 0);
+            for (;;) {
+                QString field;
+                for (const qsizetype k : at)
+                    field += alphabet[k];
+                check(field, separator);
+                size_t k = 0;
+                while (k < length && ++at[k] == alphabet.size())
+                    at[k++] = 0;
+                if (k == length)
+                    break;
+            }
+        }
+    }
+
+    // Random fields of each length 1 to 20, mostly digits.
+    QRandomGenerator random(20261213);
+    const QString rare = QStringLiteral("-+.,eEkx ") + QChar(u'\u066B');
+    for (const QChar separator : separators) {
+        for (int length = 1; length <= 20; ++length) {
+            for (int n = 0; n < 400; ++n) {
+                QString field;
+                for (int k = 0; k < length; ++k) {
+                    field += random.bounded(5) == 0   ? rare[random.bounded(int(rare.size()))]
+                             : random.bounded(8) == 0 ? separator
+                                                      : QChar(u'0' + int(random.bounded(10)));
+                }
+                check(field, separator);
+            }
+        }
+    }
+    QVERIFY2(disagreeing == 0, qPrintable(QStringLiteral("%1 of %2 fields disagree, first %3")
+                                              .arg(disagreeing)
+                                              .arg(checked)
+                                              .arg(first)));
 }
 
 QTEST_APPLESS_MAIN(FrameNumberTest)
