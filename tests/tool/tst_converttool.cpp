@@ -106,6 +106,8 @@ private slots:
     void conversionFails_data();
     void conversionFails();
     void writerFailsAfterCreating();
+    void decimalSeparatorRejected_data();
+    void decimalSeparatorRejected();
     void usageError_data();
     void usageError();
 
@@ -165,6 +167,15 @@ void ConvertToolTest::options_data()
     QTest::newRow("separator from the locale")
         << QByteArray("Time Remap\n-\n12,5 0\n") << QStringList() << QByteArray()
         << QStringLiteral("de_DE.UTF-8") << SwitchFile({"12 Rest"});
+    QTest::newRow("--decimal-separator k")
+        << QByteArray("Time Remap\n-\n12k5 0\n13k5 1\n") << QStringList{"--decimal-separator", "k"}
+        << QByteArray() << c << SwitchFile({"12 Rest", "14 AH"});
+    QTest::newRow("--decimal-separator U+066B")
+        << QByteArray("Time Remap\n-\n12\xD9\xAB"
+                      "5 0\n-13\xD9\xAB"
+                      "5 1\n")
+        << QStringList{"--decimal-separator", QString::fromUtf8("\xD9\xAB")} << QByteArray() << c
+        << SwitchFile({"12 Rest", "-14 AH"});
     QTest::newRow("--decimal-separator overrides the locale")
         << QByteArray("Time Remap\n-\n12.5 0\n") << QStringList{"--decimal-separator", "."}
         << QByteArray() << QStringLiteral("de_DE.UTF-8") << SwitchFile({"12 Rest"});
@@ -375,10 +386,6 @@ void ConvertToolTest::usageError_data()
     QTest::newRow("short option") << QStringList{QStringLiteral("-s"), QStringLiteral("1"), s, o};
     QTest::newRow("--start without its text") << QStringList{s, o, QStringLiteral("--start")};
     QTest::newRow("--mapping without its file") << QStringList{s, o, QStringLiteral("--mapping")};
-    QTest::newRow("separator of two characters")
-        << QStringList{QStringLiteral("--decimal-separator"), QStringLiteral(".."), s, o};
-    QTest::newRow("empty separator")
-        << QStringList{QStringLiteral("--decimal-separator"), QString(), s, o};
 }
 
 void ConvertToolTest::usageError()
@@ -391,6 +398,39 @@ void ConvertToolTest::usageError()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"source.txt"});
+}
+
+// A separator that a frame field or a row already gives a meaning would read "-5" as 0.5 or
+// never separate at all: refused before anything is read, with the reason.
+void ConvertToolTest::decimalSeparatorRejected_data()
+{
+    QTest::addColumn<QString>("separator");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("two characters") << QStringLiteral("..") << QByteArray("exactly one character");
+    QTest::newRow("empty") << QString() << QByteArray("exactly one character");
+    QTest::newRow("digit 0") << QStringLiteral("0") << QByteArray("A digit");
+    QTest::newRow("digit 5") << QStringLiteral("5") << QByteArray("A digit");
+    QTest::newRow("minus") << QStringLiteral("-") << QByteArray("signs");
+    QTest::newRow("plus") << QStringLiteral("+") << QByteArray("signs");
+    QTest::newRow("e") << QStringLiteral("e") << QByteArray("exponent");
+    QTest::newRow("E") << QStringLiteral("E") << QByteArray("exponent");
+    QTest::newRow("blank") << QStringLiteral(" ") << QByteArray("fields of a row");
+    QTest::newRow("TAB") << QStringLiteral("\t") << QByteArray("fields of a row");
+}
+
+void ConvertToolTest::decimalSeparatorRejected()
+{
+    QFETCH(QString, separator);
+    QFETCH(QByteArray, reason);
+    QVERIFY(WriteFile(Path("source.txt"), "Time Remap\n-\n-5 0\n"));
+    const Run run = Convert(
+        {QStringLiteral("--decimal-separator"), separator, Path("source.txt"), Path("take.dat")});
+    QCOMPARE(run.exitCode, 64);
+    QVERIFY2(run.err.startsWith("--decimal-separator \"" + separator.toUtf8() + "\": "), run.err);
+    QVERIFY2(run.err.contains(reason), run.err);
+    QVERIFY2(run.err.endsWith("Give one character such as \".\" or \",\".\n"), run.err);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(!QFile::exists(Path("take.dat")));
 }
 
 QTEST_GUILESS_MAIN(ConvertToolTest)

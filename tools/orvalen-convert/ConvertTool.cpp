@@ -29,7 +29,9 @@ struct ToolOptions
     QString output;
 };
 
-std::optional<ToolOptions> ParseArguments(const QStringList& arguments)
+void Print(std::FILE* errors, const QString& message);
+
+std::optional<ToolOptions> ParseArguments(const QStringList& arguments, std::FILE* errors)
 {
     ToolOptions options;
     QStringList files;
@@ -51,7 +53,11 @@ std::optional<ToolOptions> ParseArguments(const QStringList& arguments)
             options.start = value;
         } else if (argument == u"--mapping") {
             options.mapping = value;
-        } else if (argument == u"--decimal-separator" && value.size() == 1) {
+        } else if (argument == u"--decimal-separator") {
+            if (const QString problem = DecimalSeparatorProblem(value); !problem.isEmpty()) {
+                Print(errors, QStringLiteral("--decimal-separator \"%1\": %2").arg(value, problem));
+                return std::nullopt;
+            }
             options.decimalSeparator = value.front();
         } else {
             return std::nullopt;
@@ -154,7 +160,7 @@ void Print(std::FILE* errors, const QString& message)
 
 int RunConvertTool(const QStringList& arguments, std::FILE* errors)
 {
-    const std::optional<ToolOptions> options = ParseArguments(arguments);
+    const std::optional<ToolOptions> options = ParseArguments(arguments, errors);
     if (!options)
         return kUsageError;
 
