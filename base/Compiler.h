@@ -1,8 +1,8 @@
 #pragma once
 
 // What the compiler and the processor offer, decided once for the whole program. Every fast
-// path asks here; each has a plain branch that a portable build (ORVALEN_PORTABLE, which
-// defines ORVALEN_NO_SIMD) compiles and the tests run.
+// path asks here; each has a plain branch that a portable build (the CMake option
+// ORVALEN_NO_SIMD, which defines ORVALEN_NO_SIMD for the core) compiles and the tests run.
 
 #include <cstdint>
 #include <limits>

@@ -1,6 +1,7 @@
 #include "KeyframeBlock.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 
@@ -34,7 +35,8 @@ public:
     // random.randrange(n) and random.choice: getrandbits of n's bit length until below n.
     std::uint32_t Below(std::uint32_t n)
     {
-        const int bits = 32 - __builtin_clz(n);
+        Q_ASSERT(n > 0);
+        const int bits = std::bit_width(n);
         for (;;) {
             const std::uint32_t r = Next() >> (32 - bits);
             if (r < n)

@@ -73,10 +73,13 @@ public:
     {
         constexpr qsizetype kMost = 2 * kPadding + 3;
         if (text_.size() - size_ < kMost || qsizetype(viseme.size()) > kPadding || frame < 0 ||
-            frame >= 100'000'000 || !kWholeWordDigits) {
+            frame >= 100'000'000) {
             AddNumberRecordSlowly(frame, viseme);
             return;
         }
+        static_assert(kMost >= 8 + 1 + kPadding + 2); // the 8 digits, blank, viseme, CR LF
+        static_assert(DividesExactly(10486, 20, 100, 10000) && DividesExactly(103, 10, 10, 100));
+        static_assert(EightDigits(12345678) == 0x0807060504030201);
         Char* const out = Data() + size_;
         const quint64 digits = EightDigits(quint32(frame));
         const int leadingZeros = digits == 0 ? 7 : LowestBit(digits) / 8;
@@ -118,30 +121,47 @@ private:
         return out;
     }
     // The 8 decimal digits of n < 10^8 as numbers 0 to 9, the first in the lowest byte.
+    // Divisions by 100 and 10 done side by side as multiplications in lanes of one word:
+    //   10486 ~ 2^20 / 100: (x * 10486) >> 20 is x / 100 for x below 43 699; here x <= 9999,
+    //     so x * 10486 stays in its 32-bit lane and the quotient (<= 99) in 7 bits.
+    //   103 ~ 2^10 / 10: (y * 103) >> 10 is y / 10 for y below 179; here y <= 99, so y * 103
+    //     stays in its 16-bit lane and the quotient in 4 bits.
     static constexpr quint64 EightDigits(quint32 n) noexcept
     {
+        Q_ASSERT(n < 100'000'000);
         const quint64 halves = n / 10000 | quint64(n % 10000) << 32;
         const quint64 hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007F; // each / 100
         const quint64 pairs = ((halves - hundreds * 100) << 16) + hundreds;
         const quint64 tens = ((pairs * 103) >> 10) & 0x000F000F000F000F; // each / 10
         return ((pairs - tens * 10) << 8) + tens;
     }
-#if defined(ORVALEN_SSE2)
-    static constexpr bool kWholeWordDigits = true;
-#else
-    static constexpr bool kWholeWordDigits = sizeof(Char) == 1;
-#endif
-    // Stores the 8 characters of bytes (the first in the lowest byte) at out.
+    static constexpr bool DividesExactly(quint64 factor, int shift, quint64 divisor,
+                                         quint64 below) noexcept
+    {
+        for (quint64 x = 0; x < below; ++x) {
+            if (((x * factor) >> shift) != x / divisor)
+                return false;
+        }
+        return true;
+    }
+    // Stores the 8 characters of bytes (the first in the lowest byte) at out: a store of the
+    // word, a widening to UTF-16 in a vector, or one character at a time.
     static void StoreDigits(quint64 bytes, Char* out) noexcept
     {
-        if constexpr (sizeof(Char) == 1) {
+        if constexpr (sizeof(Char) == 1 && std::endian::native == std::endian::little) {
             std::memcpy(out, &bytes, sizeof bytes);
         } else {
 #if defined(ORVALEN_SSE2)
-            const __m128i units =
-                _mm_unpacklo_epi8(_mm_cvtsi64_si128(qint64(bytes)), _mm_setzero_si128());
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+            if constexpr (sizeof(Char) == 2) {
+                // From memory: a 64-bit register moves into a vector only on x86-64.
+                const __m128i units = _mm_unpacklo_epi8(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&bytes)), _mm_setzero_si128());
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+                return;
+            }
 #endif
+            for (int i = 0; i < 8; ++i)
+                out[i] = Char(char((bytes >> (8 * i)) & 0xFF));
         }
     }
     // The rest of a record whose frame text ends at out, in room that AddPaddedRecord made sure of.
