@@ -23,7 +23,8 @@ template <class Char> std::optional<qint64> PaddedRead(Units<Char> field, QChar 
     return rounded;
 }
 
-constexpr char16_t kSeparators[] = {u'.', u',', u'\u066B'};
+// Plain separators, and those whose meaning the order of the grammar's tests decides.
+constexpr char16_t kSeparators[] = {u'.', u',', u'\u066B', u'-', u'+', u'e', u'5'};
 
 bool IsDigit(QChar c)
 {

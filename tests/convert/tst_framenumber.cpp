@@ -386,11 +386,11 @@ void FrameNumberTest::signAsSeparator_data()
         };
         row(s + "5", 5 * unit);
         row(s + "00000000000000005", 5 * unit); // 17 units, past the vector front's digits
-        row(s + "000000000000005", 5 * unit);
-        row("5" + s + "5", 6);            // 5.5 to even
-        row("4" + s + "5", 4);            // 4.5 to even
-        row(s + "4" + s + "5", 4 * unit); // sign, 4, separator, 5
-        row(s + s + "5", 0);              // sign, separator, 5: -0.5 and 0.5 go to 0
+        row(s + "000000000000005", 5 * unit);   // 16 units, within it
+        row("5" + s + "5", 6);                  // 5.5 to even
+        row("4" + s + "5", 4);                  // 4.5 to even
+        row(s + "4" + s + "5", 4 * unit);       // sign, 4, separator, 5
+        row(s + s + "5", 0);                    // sign, separator, 5: -0.5 and 0.5 go to 0
         row(s + "1" + s + "5e" + s + "1", sign == u'-' ? 0 : 15); // -1.5e-1, +1.5e+1
         row("15e" + s + "1", sign == u'-' ? 2 : 150);
     }

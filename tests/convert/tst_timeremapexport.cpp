@@ -388,6 +388,17 @@ void TimeRemapExportTest::frames_data()
     // U+066B has the low byte of 'k'.
     QTest::newRow("k under U+066B") << "12k5"
                                     << "1" << QChar(u'\u066B') << kFailed;
+    // A separator that is a sign: a leading one is the sign, whatever the field's length.
+    QTest::newRow("-5 under -") << "-5"
+                                << "1" << QChar(u'-') << "-5";
+    QTest::newRow("-5 in 17 units under -") << "-00000000000000005"
+                                            << "1" << QChar(u'-') << "-5";
+    QTest::newRow("-5-5 under -") << "-5-5"
+                                  << "1" << QChar(u'-') << "-6";
+    QTest::newRow("+5 under +") << "+5"
+                                << "1" << QChar(u'+') << "5";
+    QTest::newRow("+5 in 17 units under +") << "+00000000000000005"
+                                            << "1" << QChar(u'+') << "5";
     QTest::newRow("comma under point") << "12,5"
                                        << "1" << point << kFailed;
     QTest::newRow("word") << "abc"
