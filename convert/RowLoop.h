@@ -10,8 +10,10 @@
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 // Rows repeat a few values, and a mapping may be long: remember recent answers, one per
@@ -56,9 +58,15 @@ private:
         static_assert(BasicTextLines<Char>::kReadAhead * qsizetype(sizeof(Char)) >= 8);
         if (value.size() > kKeyUnits)
             return kLong;
-        quint64 units = 0;
-        std::memcpy(&units, value.data(), sizeof units);
         constexpr unsigned kBits = 8 * sizeof(Char);
+        quint64 units = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&units, value.data(), sizeof units);
+        } else {
+            // The first unit must land in the lowest bits, which the mask below keeps.
+            for (size_t i = 0; i < value.size(); ++i)
+                units |= quint64(std::make_unsigned_t<Char>(value[i])) << (kBits * i);
+        }
         const quint64 kept = (quint64(1) << (kBits * value.size())) - 1;
         return (units & kept) | quint64(value.size()) << (kBits * kKeyUnits);
     }
