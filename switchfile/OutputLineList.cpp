@@ -138,6 +138,30 @@ template <class Char> void BasicOutputLineList<Char>::SaveToFile(const QString& 
 }
 
 template <class Char>
+template <class File>
+void BasicOutputLineList<Char>::WriteLines(File& file, std::span<const BasicOutputLineList> lists)
+{
+    const unsigned codePage = platform::SystemCodePage();
+    if (const std::string_view preamble = platform::Preamble(codePage); !preamble.empty())
+        file.Write(preamble);
+    // Every list ends with a line break, so each is encoded as it would be in the whole.
+    for (const BasicOutputLineList& list : lists) {
+        std::string encoded;
+        std::string_view bytes;
+        if constexpr (kUtf16) {
+            encoded = platform::Encode(UnitsOf(list.Text()), codePage);
+            bytes = encoded;
+        } else if (const std::string_view text = list.Text(); IsAscii(text)) {
+            bytes = text; // every system code page leaves ASCII as it is
+        } else {          // bytes are Latin-1 characters
+            encoded = platform::Encode(UnitsOf(ToString(text)), codePage);
+            bytes = encoded;
+        }
+        file.Write(bytes);
+    }
+}
+
+template <class Char>
 void BasicOutputLineList<Char>::SaveToFile(const QString& fileName,
                                            std::span<const BasicOutputLineList> lists)
 {
@@ -150,28 +174,18 @@ void BasicOutputLineList<Char>::SaveToFile(const QString& fileName,
         throw CreateFailure(fileName, error.what());
     }
     try {
-        const unsigned codePage = platform::SystemCodePage();
-        if (const std::string_view preamble = platform::Preamble(codePage); !preamble.empty())
-            file->Write(preamble);
-        // Every list ends with a line break, so each is encoded as it would be in the whole.
-        for (const BasicOutputLineList& list : lists) {
-            std::string encoded;
-            std::string_view bytes;
-            if constexpr (kUtf16) {
-                encoded = platform::Encode(UnitsOf(list.Text()), codePage);
-                bytes = encoded;
-            } else if (const std::string_view text = list.Text(); IsAscii(text)) {
-                bytes = text; // every system code page leaves ASCII as it is
-            } else {          // bytes are Latin-1 characters
-                encoded = platform::Encode(UnitsOf(ToString(text)), codePage);
-                bytes = encoded;
-            }
-            file->Write(bytes);
-        }
+        WriteLines(*file, lists);
         file->Close();
     } catch (const platform::WriteError&) {
         throw std::runtime_error("Stream write error");
     }
+}
+
+template <class Char>
+void BasicOutputLineList<Char>::WriteTo(platform::ReplacementFile& file,
+                                        std::span<const BasicOutputLineList> lists)
+{
+    WriteLines(file, lists);
 }
 
 template class BasicOutputLineList<char16_t>;

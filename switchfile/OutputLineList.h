@@ -16,6 +16,10 @@
 #include <span>
 #include <type_traits>
 
+namespace platform {
+class ReplacementFile;
+}
+
 // The lines of a Moho switch data file: the header line, then the record lines.
 // Kept as the text that is written (each line followed by CR LF), so a large export
 // is one buffer rather than one string per line. Char is char16_t for UTF-16 text
@@ -104,6 +108,11 @@ public:
     // Replaces the file with the lines of the lists one after the other, as SaveToFile of one
     // list holding them all would, without joining them first.
     static void SaveToFile(const QString& fileName, std::span<const BasicOutputLineList> lists);
+    // The bytes that SaveToFile writes once it has created its file, written to a file that
+    // takes the named one's place once it is whole; the caller commits it. Throws
+    // platform::WriteError.
+    static void WriteTo(platform::ReplacementFile& file,
+                        std::span<const BasicOutputLineList> lists);
 
 private:
     using Storage = std::conditional_t<kUtf16, QString, QByteArray>;
@@ -177,6 +186,9 @@ private:
         ++count_;
     }
     void AddNumberRecordSlowly(qint32 frame, Units<Char> viseme);
+    // The preamble and the lists' bytes, to a file of the platform layer.
+    template <class File>
+    static void WriteLines(File& file, std::span<const BasicOutputLineList> lists);
     void AddRecordGrowing(View frameText, View visemeText);
     // Room for count more characters at the end of the text; returns where they go.
     Char* Grow(qsizetype count);

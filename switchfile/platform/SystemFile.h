@@ -1,10 +1,12 @@
 #pragma once
 
-// The system side of writing a text file: the system's encoding and an unshared file
-// that is created or emptied. Free of Qt so that each platform's part builds on its own.
+// The system side of files: the system's encoding, file names, an unshared file that is
+// created or emptied, a file replaced only once its new content is whole, and a file read
+// through one opening. Free of Qt so that each platform's part builds on its own.
 
 #include "switchfile/SwitchFileFormat.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,15 @@ std::string Encode(std::u16string_view text, unsigned codePage = SystemCodePage(
 // Throws as Encode does.
 bool CanEncode(std::u16string_view text, unsigned codePage = SystemCodePage());
 
+// A command-line argument as text. On Windows the bytes are in the ANSI code page. Elsewhere
+// they are UTF-8, and each byte that is no part of valid UTF-8 becomes one unit from U+DC80 to
+// U+DCFF (which valid UTF-8 never gives), so that a file name that is not UTF-8 still names its
+// own file: paths given to this layer go back to the system as the bytes they came from.
+std::u16string ArgumentText(std::string_view bytes);
+// Text for a message: UTF-8, with the units that ArgumentText made of stray bytes given back
+// as those bytes (on Windows, where there are none, plain UTF-8).
+std::string MessageBytes(std::u16string_view text);
+
 // A failure the system reported; what() is the system's description of it, in UTF-8.
 class FileError : public std::runtime_error
 {
@@ -43,6 +54,23 @@ class WriteError : public FileError
 {
 public:
     using FileError::FileError;
+};
+class OpenError : public FileError
+{
+public:
+    using FileError::FileError;
+};
+class ReadError : public FileError
+{
+public:
+    using FileError::FileError;
+};
+// A file read at offsets ended sooner, or its size or time of change differs from when it
+// was opened: what was read may come from two versions of it.
+class ChangedError : public ReadError
+{
+public:
+    using ReadError::ReadError;
 };
 
 // A file opened for reading and writing, shared with nobody, replacing any file of the
@@ -63,6 +91,86 @@ public:
 
 private:
     std::intptr_t handle_ = -1; // a HANDLE or a file descriptor; -1 when closed
+};
+
+// A file written beside the named one, under a name of its own, that takes the named one's
+// place only once it is whole: until Commit the named file keeps its content, and a failure
+// leaves it as it was. The new file keeps the old one's permissions; a symbolic link is
+// replaced at its target. A name that is no regular file (a device, a fifo) is opened for
+// writing only and written directly; a fifo without a reader blocks until one comes.
+class ReplacementFile
+{
+public:
+    // Throws CreateError; nothing on disk has changed then. An existing file that may not be
+    // written is refused, as it would be if it were opened for writing.
+    explicit ReplacementFile(std::u16string_view path);
+    // Without Commit, the new file goes again.
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    // Whether the named file itself is written (a device, a fifo): a failure may leave
+    // part of the bytes there.
+    bool Direct() const noexcept { return direct_; }
+    // Stores all the bytes, continuing partial writes. Throws WriteError.
+    void Write(std::string_view bytes);
+    // Closes the new file and gives it the name. Throws WriteError; the named file is then
+    // as it was, unless it is written directly.
+    void Commit();
+
+private:
+    void Discard() noexcept;
+
+    std::intptr_t handle_ = -1;
+    bool direct_ = false;
+    // The system's names of the new file and of the file it replaces; empty when direct.
+#if defined(_WIN32)
+    std::wstring temporary_, target_;
+    bool targetExists_ = false;
+#else
+    std::string temporary_, target_;
+#endif
+};
+
+// A file opened once for reading. A regular file is read at offsets, so that threads may
+// read parts of it side by side through the one opening, and tells whether it changed since
+// it was opened. Anything else (a pipe, a fifo, a terminal, a device, a file that tells no
+// size) is a stream, read once from start to end.
+class InputFile
+{
+public:
+    // Throws OpenError (a folder included).
+    explicit InputFile(std::u16string_view path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool Regular() const noexcept { return regular_; }
+    // The size when it was opened; 0 for a stream.
+    std::int64_t Size() const noexcept { return size_; }
+    // Reads exactly size bytes at offset, which lie within Size(). Throws ReadError, and
+    // ChangedError when the file ends sooner. Safe to call from several threads at once.
+    void ReadAt(std::int64_t offset, char* buffer, std::size_t size) const;
+    // The next bytes of a stream: at most size, 0 at its end. Throws ReadError.
+    std::size_t Read(char* buffer, std::size_t size);
+    // Throws ChangedError when a regular file's size or time of change is no longer what it
+    // was at opening.
+    void CheckUnchanged() const;
+
+private:
+    struct Stamp
+    {
+        std::int64_t size = 0;
+        std::int64_t changedSeconds = 0;
+        std::int64_t changedNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp Now() const;
+
+    std::intptr_t handle_ = -1;
+    bool regular_ = false;
+    std::int64_t size_ = 0;
+    Stamp opened_;
 };
 
 } // namespace platform

@@ -7,10 +7,14 @@
 #include "base/LargePages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
+#include <span>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -182,9 +186,167 @@ std::string Utf8(std::u16string_view text)
     return bytes;
 }
 
+// A stray byte that ArgumentText kept as one unit: U+DC80 to U+DCFF.
+constexpr bool IsStrayByte(char16_t c)
+{
+    return c >= 0xDC80 && c <= 0xDCFF;
+}
+
+// The length of the valid UTF-8 sequence at the start of bytes (1 to 4), or 0 when its first
+// byte begins none: a stray continuation, an overlong form, a surrogate, beyond U+10FFFF, or
+// cut short.
+std::size_t Utf8SequenceLength(std::string_view bytes)
+{
+    const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char first = byte(0);
+    if (first < 0x80)
+        return 1;
+    std::size_t length;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        if (first == 0xE0)
+            low = 0xA0; // overlong below
+        else if (first == 0xED)
+            high = 0x9F; // surrogates above
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        if (first == 0xF0)
+            low = 0x90;
+        else if (first == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80)
+            return 0;
+    }
+    return length;
+}
+
+// The bytes of a name or message: UTF-8 (as Utf8), except that the units ArgumentText made of
+// stray bytes become those bytes again.
+std::string SystemBytes(std::u16string_view text)
+{
+    if (std::none_of(text.begin(), text.end(), IsStrayByte))
+        return Utf8(text);
+    std::string bytes;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !IsStrayByte(text[i]))
+            continue;
+        bytes += Utf8(text.substr(from, i - from));
+        if (i < text.size())
+            bytes += static_cast<char>(text[i] - 0xDC00);
+        from = i + 1;
+    }
+    return bytes;
+}
+
 int Descriptor(std::intptr_t handle)
 {
     return static_cast<int>(handle);
+}
+
+int OpenRetrying(const char* name, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::open(name, flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// The system's name of a path given as UTF-16; throws E (CreateError, OpenError) for a NUL,
+// which the system would take as the name's end and so name another file.
+template <class E> std::string SystemPath(std::u16string_view path)
+{
+    if (path.find(u'\0') != std::u16string_view::npos)
+        throw E(Describe(EINVAL));
+    return SystemBytes(path);
+}
+
+// The folder part of a path ("." when it has none) and its last part.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LastPart(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a name leads once the symbolic links that it ends in are followed (the folders on the
+// way are the system's to follow): the name of the file to replace, which need not exist yet.
+std::string FollowLinks(std::string path)
+{
+    for (int links = 0;; ++links) {
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return path;
+        if (links == 40)
+            throw CreateError(Describe(ELOOP));
+        std::string target(std::size_t(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            throw CreateError(Describe(errno));
+        if (std::size_t(length) == target.size()) // grew since lstat: read it again
+            continue;
+        target.resize(std::size_t(length));
+        path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+    }
+}
+
+// A name for a new file beside the one it replaces; never the same twice in a run.
+std::string NewNameBeside(const std::string& target)
+{
+    static std::atomic<std::uint64_t> counter{0};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t mix = (std::uint64_t(::getpid()) << 32) ^ std::uint64_t(now.tv_nsec) ^
+                        (std::uint64_t(now.tv_sec) << 20) ^ (++counter * 0x9E3779B97F4A7C15u);
+    mix ^= mix >> 31;
+    mix *= 0xBF58476D1CE4E5B9u;
+    mix ^= mix >> 27;
+    char suffix[9];
+    for (char& c : std::span(suffix, 8)) {
+        c = "0123456789abcdefghijklmnopqrstuv"[mix & 31];
+        mix >>= 5;
+    }
+    suffix[8] = '\0';
+    // Hidden, and recognisably the target's should a killed run leave it behind; short
+    // enough for any file system's longest name.
+    return FolderOf(target) + "/." + LastPart(target).substr(0, 200) + ".orvalen-" + suffix;
+}
+
+// Writes all the bytes to a descriptor, continuing partial writes.
+void WriteAll(int fd, std::string_view bytes)
+{
+    constexpr auto kMostPerCall = static_cast<std::size_t>(std::numeric_limits<ssize_t>::max());
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t stored = ::write(fd, p, std::min(left, kMostPerCall));
+        if (stored < 0) {
+            if (errno == EINTR)
+                continue;
+            throw WriteError(Describe(errno));
+        }
+        if (stored == 0)
+            throw WriteError("The system stored none of the bytes");
+        p += stored;
+        left -= static_cast<std::size_t>(stored);
+    }
 }
 
 } // namespace
@@ -215,16 +377,46 @@ bool CanEncode(std::u16string_view text, unsigned codePage)
     return true;
 }
 
+std::u16string ArgumentText(std::string_view bytes)
+{
+    std::u16string text;
+    text.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const std::size_t length = Utf8SequenceLength(bytes);
+        if (length == 0) {
+            text += static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[0]));
+            bytes.remove_prefix(1);
+            continue;
+        }
+        const auto byte = [&bytes](std::size_t i) {
+            return char32_t(static_cast<unsigned char>(bytes[i]));
+        };
+        char32_t c = length == 1   ? byte(0)
+                     : length == 2 ? byte(0) & 0x1F
+                     : length == 3 ? byte(0) & 0x0F
+                                   : byte(0) & 0x07;
+        for (std::size_t i = 1; i < length; ++i)
+            c = (c << 6) | (byte(i) & 0x3F);
+        if (c >= 0x10000) {
+            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(c);
+        }
+        bytes.remove_prefix(length);
+    }
+    return text;
+}
+
+std::string MessageBytes(std::u16string_view text)
+{
+    return SystemBytes(text);
+}
+
 OutputFile::OutputFile(std::u16string_view path)
 {
-    // The system would silently cut the name at a NUL and create another file.
-    if (path.find(u'\0') != std::u16string_view::npos)
-        throw CreateError(Describe(EINVAL));
-    const std::string name = Utf8(path);
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const std::string name = SystemPath<CreateError>(path);
+    const int fd = OpenRetrying(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw CreateError(Describe(errno));
     handle_ = fd;
@@ -240,21 +432,7 @@ void OutputFile::Write(std::string_view bytes)
 {
     if (handle_ == -1)
         throw WriteError(Describe(EBADF));
-    constexpr auto kMostPerCall = static_cast<std::size_t>(std::numeric_limits<ssize_t>::max());
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t stored = ::write(Descriptor(handle_), p, std::min(left, kMostPerCall));
-        if (stored < 0) {
-            if (errno == EINTR)
-                continue;
-            throw WriteError(Describe(errno));
-        }
-        if (stored == 0)
-            throw WriteError("The system stored none of the bytes");
-        p += stored;
-        left -= static_cast<std::size_t>(stored);
-    }
+    WriteAll(Descriptor(handle_), bytes);
 }
 
 void OutputFile::Close()
@@ -267,6 +445,187 @@ void OutputFile::Close()
     // The descriptor is gone either way, so it is never closed twice.
     if (::close(fd) != 0)
         throw WriteError(Describe(errno));
+}
+
+ReplacementFile::ReplacementFile(std::u16string_view path)
+{
+    const std::string name = SystemPath<CreateError>(path);
+    struct stat old;
+    const bool exists = ::stat(name.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        throw CreateError(Describe(errno));
+    if (exists && S_ISDIR(old.st_mode))
+        throw CreateError(Describe(EISDIR));
+    if (exists && !S_ISREG(old.st_mode)) {
+        // A device or a fifo takes the bytes as they come; there is nothing to keep.
+        const int fd = OpenRetrying(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            throw CreateError(Describe(errno));
+        handle_ = fd;
+        direct_ = true;
+        return;
+    }
+    // Refused as opening it for writing would be, though the folder alone decides renaming.
+    if (exists && ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
+        throw CreateError(Describe(errno));
+    target_ = FollowLinks(name);
+    if (LastPart(target_).empty()) // no name, or a folder's ("out/") that is not there
+        throw CreateError(Describe(name.empty() ? ENOENT : EISDIR));
+    struct stat found;
+    if (exists && (::stat(target_.c_str(), &found) != 0 || found.st_dev != old.st_dev ||
+                   found.st_ino != old.st_ino)) {
+        // The name leads where no path does (a descriptor's link to a removed file): written
+        // in place, as there is no other place.
+        target_.clear();
+        const int fd = OpenRetrying(name.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            throw CreateError(Describe(errno));
+        handle_ = fd;
+        direct_ = true;
+        return;
+    }
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temporary_ = NewNameBeside(target_);
+        // Created as the system creates any new file (0666 less the umask, a folder's
+        // default permissions), then given the old file's.
+        fd = OpenRetrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 100)) {
+            const int error = errno;
+            temporary_.clear();
+            throw CreateError(Describe(error));
+        }
+    }
+    handle_ = fd;
+    if (exists) {
+        // Only root may give a file away; others keep their own, which they may still write.
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            const int error = errno;
+            Discard();
+            throw CreateError(Describe(error));
+        }
+    }
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    Discard();
+}
+
+void ReplacementFile::Discard() noexcept
+{
+    if (handle_ != -1)
+        ::close(Descriptor(handle_));
+    handle_ = -1;
+    if (!temporary_.empty())
+        ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+void ReplacementFile::Write(std::string_view bytes)
+{
+    if (handle_ == -1)
+        throw WriteError(Describe(EBADF));
+    WriteAll(Descriptor(handle_), bytes);
+}
+
+void ReplacementFile::Commit()
+{
+    if (handle_ == -1)
+        throw WriteError(Describe(EBADF));
+    const int fd = Descriptor(handle_);
+    handle_ = -1;
+    // Delayed write errors (a network file system) show up only at closing.
+    if (::close(fd) != 0) {
+        const int error = errno;
+        Discard();
+        throw WriteError(Describe(error));
+    }
+    if (temporary_.empty())
+        return;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        const int error = errno;
+        Discard();
+        throw WriteError(Describe(error));
+    }
+    temporary_.clear();
+}
+
+InputFile::InputFile(std::u16string_view path)
+{
+    const std::string name = SystemPath<OpenError>(path);
+    const int fd = OpenRetrying(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw OpenError(Describe(errno));
+    handle_ = fd;
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
+        handle_ = -1;
+        throw OpenError(Describe(error));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        handle_ = -1;
+        throw OpenError(Describe(EISDIR));
+    }
+    // A regular file that tells no size (those of /proc) is read as the stream it is.
+    regular_ = S_ISREG(status.st_mode) && status.st_size > 0;
+    if (regular_) {
+        opened_ = Now();
+        size_ = opened_.size;
+    }
+}
+
+InputFile::~InputFile()
+{
+    if (handle_ != -1)
+        ::close(Descriptor(handle_));
+}
+
+InputFile::Stamp InputFile::Now() const
+{
+    struct stat status;
+    if (::fstat(Descriptor(handle_), &status) != 0)
+        throw ReadError(Describe(errno));
+    return {std::int64_t(status.st_size), std::int64_t(status.st_mtim.tv_sec),
+            std::int64_t(status.st_mtim.tv_nsec)};
+}
+
+void InputFile::ReadAt(std::int64_t offset, char* buffer, std::size_t size) const
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(Descriptor(handle_), buffer, size, off_t(offset));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ReadError(Describe(errno));
+        }
+        if (got == 0)
+            throw ChangedError("The file ended before the size it had when it was opened");
+        buffer += got;
+        offset += got;
+        size -= std::size_t(got);
+    }
+}
+
+std::size_t InputFile::Read(char* buffer, std::size_t size)
+{
+    for (;;) {
+        const ssize_t got = ::read(Descriptor(handle_), buffer, size);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            throw ReadError(Describe(errno));
+    }
+}
+
+void InputFile::CheckUnchanged() const
+{
+    if (regular_ && !(Now() == opened_))
+        throw ChangedError("The file's size or time of change differs from when it was opened");
 }
 
 } // namespace platform

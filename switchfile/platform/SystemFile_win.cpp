@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <string>
 #include <string_view>
@@ -75,6 +76,77 @@ HANDLE Handle(std::intptr_t handle)
     return reinterpret_cast<HANDLE>(handle);
 }
 
+// The system's name of a path; throws E (CreateError, OpenError) for a NUL, which the system
+// would take as the name's end and so name another file.
+template <class E> std::wstring SystemPath(std::u16string_view path)
+{
+    if (path.find(u'\0') != std::u16string_view::npos)
+        throw E(Describe(ERROR_INVALID_NAME));
+    return std::wstring(reinterpret_cast<const wchar_t*>(path.data()), path.size());
+}
+
+void WriteAll(HANDLE file, std::string_view bytes)
+{
+    constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        DWORD stored = 0;
+        if (!WriteFile(file, p, static_cast<DWORD>(std::min(left, kMostPerCall)), &stored, nullptr))
+            throw WriteError(Describe(GetLastError()));
+        if (stored == 0)
+            throw WriteError("The system stored none of the bytes");
+        p += stored;
+        left -= stored;
+    }
+}
+
+// A full path with the folders on the way, for a name that may not exist yet.
+std::wstring FullPath(const std::wstring& name)
+{
+    const DWORD size = GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    std::wstring full(size, L'\0');
+    const DWORD length = size == 0 ? 0 : GetFullPathNameW(name.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size)
+        throw CreateError(Describe(GetLastError()));
+    full.resize(length);
+    return full;
+}
+
+// The path of an open file with the links on the way followed.
+std::wstring FinalPath(HANDLE file, const std::wstring& name)
+{
+    const DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, FILE_NAME_NORMALIZED);
+    std::wstring final(size, L'\0');
+    const DWORD length =
+        size == 0 ? 0 : GetFinalPathNameByHandleW(file, final.data(), size, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= size)
+        return FullPath(name);
+    final.resize(length);
+    return final;
+}
+
+// A name for a new file beside the one it replaces; never the same twice in a run.
+std::wstring NewNameBeside(const std::wstring& target)
+{
+    static std::atomic<unsigned long long> counter{0};
+    unsigned long long mix = (static_cast<unsigned long long>(GetCurrentProcessId()) << 32) ^
+                             GetTickCount64() ^ (++counter * 0x9E3779B97F4A7C15ull);
+    LARGE_INTEGER ticks;
+    if (QueryPerformanceCounter(&ticks))
+        mix ^= static_cast<unsigned long long>(ticks.QuadPart) << 7;
+    mix ^= mix >> 31;
+    mix *= 0xBF58476D1CE4E5B9ull;
+    mix ^= mix >> 27;
+    std::wstring suffix;
+    for (int i = 0; i < 8; ++i, mix >>= 5)
+        suffix += L"0123456789abcdefghijklmnopqrstuv"[mix & 31];
+    const std::size_t slash = target.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash);
+    const std::wstring last = slash == std::wstring::npos ? target : target.substr(slash + 1);
+    return folder + L"\\." + last.substr(0, 200) + L".orvalen-" + suffix;
+}
+
 } // namespace
 
 unsigned SystemCodePage()
@@ -114,12 +186,33 @@ bool CanEncode(std::u16string_view text, unsigned codePage)
     return decoded == std::wstring_view(units, static_cast<std::size_t>(length));
 }
 
+std::u16string ArgumentText(std::string_view bytes)
+{
+    std::u16string text;
+    constexpr std::size_t kMostPerCall = std::size_t{1} << 28;
+    while (!bytes.empty()) {
+        // A character of a double-byte code page cut in two becomes two substitutes; arguments
+        // are far shorter than a piece.
+        const int length = static_cast<int>(std::min(bytes.size(), kMostPerCall));
+        const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
+        const std::size_t at = text.size();
+        text.resize(at + static_cast<std::size_t>(std::max(units, 0)));
+        if (units > 0)
+            MultiByteToWideChar(CP_ACP, 0, bytes.data(), length,
+                                reinterpret_cast<wchar_t*>(text.data() + at), units);
+        bytes.remove_prefix(static_cast<std::size_t>(length));
+    }
+    return text;
+}
+
+std::string MessageBytes(std::u16string_view text)
+{
+    return Encode(text, CP_UTF8);
+}
+
 OutputFile::OutputFile(std::u16string_view path)
 {
-    // The system would silently cut the name at a NUL and create another file.
-    if (path.find(u'\0') != std::u16string_view::npos)
-        throw CreateError(Describe(ERROR_INVALID_NAME));
-    const std::wstring name(reinterpret_cast<const wchar_t*>(path.data()), path.size());
+    const std::wstring name = SystemPath<CreateError>(path);
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -137,19 +230,7 @@ void OutputFile::Write(std::string_view bytes)
 {
     if (handle_ == -1)
         throw WriteError(Describe(ERROR_INVALID_HANDLE));
-    constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        DWORD stored = 0;
-        if (!WriteFile(Handle(handle_), p, static_cast<DWORD>(std::min(left, kMostPerCall)),
-                       &stored, nullptr))
-            throw WriteError(Describe(GetLastError()));
-        if (stored == 0)
-            throw WriteError("The system stored none of the bytes");
-        p += stored;
-        left -= stored;
-    }
+    WriteAll(Handle(handle_), bytes);
 }
 
 void OutputFile::Close()
@@ -160,6 +241,181 @@ void OutputFile::Close()
     handle_ = -1;
     if (!CloseHandle(file))
         throw WriteError(Describe(GetLastError()));
+}
+
+ReplacementFile::ReplacementFile(std::u16string_view path)
+{
+    const std::wstring name = SystemPath<CreateError>(path);
+    // Opened for writing as it stands, without emptying it: what refuses writing (a read-only
+    // file, a folder, a file held without sharing) refuses here, and the handle tells a
+    // device or a pipe, which is then written directly.
+    const HANDLE existing =
+        CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (existing == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND)
+            throw CreateError(Describe(error));
+        target_ = FullPath(name);
+    } else if (GetFileType(existing) != FILE_TYPE_DISK) {
+        handle_ = reinterpret_cast<std::intptr_t>(existing);
+        direct_ = true;
+        return;
+    } else {
+        try {
+            target_ = FinalPath(existing, name);
+        } catch (...) {
+            CloseHandle(existing);
+            throw;
+        }
+        CloseHandle(existing);
+        targetExists_ = true;
+    }
+    for (int attempt = 0;; ++attempt) {
+        temporary_ = NewNameBeside(target_);
+        const HANDLE file = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            handle_ = reinterpret_cast<std::intptr_t>(file);
+            return;
+        }
+        const DWORD error = GetLastError();
+        if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
+            temporary_.clear();
+            throw CreateError(Describe(error));
+        }
+    }
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    Discard();
+}
+
+void ReplacementFile::Discard() noexcept
+{
+    if (handle_ != -1)
+        CloseHandle(Handle(handle_));
+    handle_ = -1;
+    if (!temporary_.empty())
+        DeleteFileW(temporary_.c_str());
+    temporary_.clear();
+}
+
+void ReplacementFile::Write(std::string_view bytes)
+{
+    if (handle_ == -1)
+        throw WriteError(Describe(ERROR_INVALID_HANDLE));
+    WriteAll(Handle(handle_), bytes);
+}
+
+void ReplacementFile::Commit()
+{
+    if (handle_ == -1)
+        throw WriteError(Describe(ERROR_INVALID_HANDLE));
+    const HANDLE file = Handle(handle_);
+    handle_ = -1;
+    if (!CloseHandle(file)) {
+        const DWORD error = GetLastError();
+        Discard();
+        throw WriteError(Describe(error));
+    }
+    if (temporary_.empty())
+        return;
+    // ReplaceFileW gives the new file the old one's attributes and access rights.
+    bool replaced =
+        targetExists_ && ReplaceFileW(target_.c_str(), temporary_.c_str(), nullptr,
+                                      REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+    DWORD error = replaced ? ERROR_SUCCESS : GetLastError();
+    if (!replaced && (!targetExists_ || error == ERROR_FILE_NOT_FOUND)) {
+        replaced = MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING);
+        error = replaced ? ERROR_SUCCESS : GetLastError();
+    }
+    if (!replaced) {
+        Discard();
+        throw WriteError(Describe(error));
+    }
+    temporary_.clear();
+}
+
+InputFile::InputFile(std::u16string_view path)
+{
+    const std::wstring name = SystemPath<OpenError>(path);
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw OpenError(Describe(GetLastError()));
+    handle_ = reinterpret_cast<std::intptr_t>(file);
+    if (GetFileType(file) == FILE_TYPE_DISK) {
+        opened_ = Now();
+        regular_ = opened_.size > 0;
+        size_ = regular_ ? opened_.size : 0;
+    }
+}
+
+InputFile::~InputFile()
+{
+    if (handle_ != -1)
+        CloseHandle(Handle(handle_));
+}
+
+InputFile::Stamp InputFile::Now() const
+{
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(Handle(handle_), &information))
+        throw ReadError(Describe(GetLastError()));
+    const std::int64_t size = static_cast<std::int64_t>(
+        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) |
+        information.nFileSizeLow);
+    const unsigned long long written =
+        (static_cast<unsigned long long>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+        information.ftLastWriteTime.dwLowDateTime; // in 100 ns since 1601
+    return {size, static_cast<std::int64_t>(written / 10000000),
+            static_cast<std::int64_t>(written % 10000000) * 100};
+}
+
+void InputFile::ReadAt(std::int64_t offset, char* buffer, std::size_t size) const
+{
+    constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
+    while (size > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(static_cast<unsigned long long>(offset));
+        at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+        DWORD got = 0;
+        if (!ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, kMostPerCall)),
+                      &got, &at)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_HANDLE_EOF)
+                throw ReadError(Describe(error));
+            got = 0;
+        }
+        if (got == 0)
+            throw ChangedError("The file ended before the size it had when it was opened");
+        buffer += got;
+        offset += got;
+        size -= got;
+    }
+}
+
+std::size_t InputFile::Read(char* buffer, std::size_t size)
+{
+    constexpr std::size_t kMostPerCall = std::size_t{1} << 30;
+    DWORD got = 0;
+    if (!ReadFile(Handle(handle_), buffer, static_cast<DWORD>(std::min(size, kMostPerCall)), &got,
+                  nullptr)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+            return 0; // the writer has finished
+        throw ReadError(Describe(error));
+    }
+    return got;
+}
+
+void InputFile::CheckUnchanged() const
+{
+    if (regular_ && !(Now() == opened_))
+        throw ChangedError("The file's size or time of change differs from when it was opened");
 }
 
 } // namespace platform
