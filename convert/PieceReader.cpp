@@ -1,61 +1,93 @@
 #include "convert/PieceReader.h"
 
+#include "base/LargePages.h"
+#include "convert/TextLines.h"
 #include "convert/Thresholds.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 constexpr qint64 kReadAheadRoom = 64;
 } // namespace
 
-PieceReader::PieceReader(const QString& fileName, qint64 begin, qint64 end)
-    : file_(fileName), left_(end < 0 ? -1 : end - begin)
-{
-    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file_.seek(begin))
-        throw std::runtime_error("Cannot open file");
-}
+PieceReader::PieceReader(const platform::InputFile& file, qint64 begin, qint64 end,
+                         const ReadHook* hook)
+    : file_(file), at_(begin), end_(end), hook_(hook)
+{}
 
 QByteArray PieceReader::Next()
 {
     QByteArray piece = std::move(rest_);
     rest_ = QByteArray();
-    while (!atEnd_) {
-        const qint64 wanted = left_ < 0 ? kPieceBytes : std::min(left_, kPieceBytes);
+    while (at_ < end_) {
+        const qint64 wanted = std::min(end_ - at_, kPieceBytes);
         const qsizetype old = piece.size();
         // Room for the read-ahead that text lines add, so that they need not copy the piece.
-        piece.reserve(old + wanted + kReadAheadRoom);
+        // A line longer than a piece grows it by halves, so the copies add up to its size.
+        const qsizetype room = old + wanted + kReadAheadRoom;
+        if (piece.capacity() < room)
+            piece.reserve(std::max(room, old + old / 2));
         piece.resize(old + wanted);
-        const qint64 got = wanted > 0 ? file_.read(piece.data() + old, wanted) : 0;
-        if (got < 0)
-            throw std::runtime_error("Cannot read file");
-        piece.truncate(old + got);
-        if (left_ >= 0)
-            left_ -= got;
-        if (got == 0) {
-            atEnd_ = true;
+        file_.ReadAt(at_, piece.data() + old, size_t(wanted));
+        at_ += wanted;
+        if (hook_ && *hook_)
+            (*hook_)(at_);
+        // Only the new bytes: those before hold no LF, and a long line would otherwise be
+        // searched again at every read.
+        const size_t lastBreak =
+            std::string_view(piece.constData() + old, size_t(wanted)).rfind('\n');
+        if (lastBreak != std::string_view::npos) {
+            const qsizetype end = old + qsizetype(lastBreak) + 1;
+            rest_ = piece.sliced(end);
+            piece.truncate(end);
             break;
         }
-        const qsizetype lastBreak = piece.lastIndexOf('\n');
-        if (lastBreak >= old) {
-            rest_ = piece.sliced(lastBreak + 1);
-            piece.truncate(lastBreak + 1);
-            return piece;
-        }
     }
+    atEnd_ = at_ == end_ && rest_.isEmpty();
     return piece;
 }
 
-qint64 LineStartAfter(const QString& fileName, qint64 at)
+qint64 LineStartAfter(const platform::InputFile& file, qint64 at)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !file.seek(at))
-        return -1;
-    for (qint64 position = at;;) {
-        const QByteArray bytes = file.read(4096);
-        if (bytes.isEmpty())
-            return -1;
-        if (const qsizetype lf = bytes.indexOf('\n'); lf >= 0)
-            return position + lf + 1;
-        position += bytes.size();
+    char bytes[4096];
+    for (qint64 position = at; position < file.Size();) {
+        const qint64 count = std::min<qint64>(sizeof bytes, file.Size() - position);
+        file.ReadAt(position, bytes, size_t(count));
+        if (const size_t lf = std::string_view(bytes, size_t(count)).find('\n');
+            lf != std::string_view::npos)
+            return position + qint64(lf) + 1;
+        position += count;
+    }
+    return -1;
+}
+
+QByteArray ReadToEnd(const platform::InputFile& file, qint64 begin)
+{
+    // Read, not mapped: a file that shrinks while it is read would end a mapping's reader
+    // with a bus error. The room for reading ahead that text lines add is there from the start.
+    const qint64 size = std::max<qint64>(file.Size() - begin, 0);
+    QByteArray bytes(size + TextLines::kReadAhead, Qt::Uninitialized);
+    platform::PreferLargePages(bytes.constData(), size_t(bytes.size()));
+    file.ReadAt(begin, bytes.data(), size_t(size));
+    bytes.truncate(size);
+    file.CheckUnchanged();
+    return bytes;
+}
+
+std::optional<QByteArray> ReadStream(platform::InputFile& file, qint64 most)
+{
+    QByteArray bytes;
+    for (;;) {
+        const qsizetype old = bytes.size();
+        if (bytes.capacity() - old < kPieceBytes)
+            bytes.reserve(std::max(old + kPieceBytes, std::min(2 * old, most + kPieceBytes)));
+        bytes.resize(old + kPieceBytes);
+        const size_t got = file.Read(bytes.data() + old, size_t(kPieceBytes));
+        bytes.truncate(old + qsizetype(got));
+        if (bytes.size() > most)
+            return std::nullopt;
+        if (got == 0)
+            return bytes;
     }
 }

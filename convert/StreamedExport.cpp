@@ -1,10 +1,7 @@
 #include "convert/StreamedExport.h"
 
 #include "base/SideBySide.h"
-#include "convert/PieceReader.h"
 #include "convert/Thresholds.h"
-
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -18,32 +15,39 @@ struct Conversion
 };
 
 // The next piece of reader as text lines, or empty when it is not all ASCII; bytes tells how
-// many bytes of the file it took.
+// many bytes of the file it took, lines how many lines begin in it.
 std::optional<AsciiLines> NextPiece(PieceReader& reader, qint64& bytes, qsizetype& lines)
 {
     QByteArray piece = reader.Next();
     bytes = piece.size();
-    // A piece that ends in a break holds an empty last line that the next piece begins.
-    const bool continued = !reader.AtEnd() && piece.endsWith('\n');
+    // A piece that ends in a break holds an empty last line that the next piece begins (at
+    // the end of the file, a line without fields).
+    const bool continued = piece.endsWith('\n');
     std::optional<AsciiLines> text = AsciiLines::FromAscii(piece);
     if (text)
         lines = text->Count() - (continued && text->Count() > 0 ? 1 : 0);
     return text;
 }
 
-// Converts the lines of a piece, leaving out the first skip ones (and counting them off).
-void ConvertPiece(const AsciiLines& piece, qsizetype lines, qsizetype& skip,
+// Converts the lines of a piece that begins at the file's line first, leaving out its first
+// skip lines (and counting them off).
+void ConvertPiece(const AsciiLines& piece, qsizetype lines, qsizetype first, qsizetype& skip,
                   const Conversion& conversion, ByteOutputLineList& output)
 {
     const qsizetype from = std::min(skip, lines);
     skip -= from;
-    ConvertRows(piece, from, lines, conversion.startOffset, conversion.mapping, conversion.options,
-                output);
+    try {
+        ConvertRows(piece, from, lines, conversion.startOffset, conversion.mapping,
+                    conversion.options, output);
+    } catch (const ConversionError& error) {
+        throw error.After(first);
+    }
 }
 
-// Converts every line of the pieces still in reader, all of them rows. False when a piece is
-// not all ASCII.
-bool ConvertRowPieces(PieceReader& reader, const Conversion& conversion, ByteOutputLineList& output)
+// Converts every line of the pieces still in reader, all of them rows; line is the file's line
+// where they begin, and becomes the line after them. False when a piece is not all ASCII.
+bool ConvertRowPieces(PieceReader& reader, qsizetype& line, const Conversion& conversion,
+                      ByteOutputLineList& output)
 {
     qsizetype skip = 0;
     while (!reader.AtEnd()) {
@@ -52,36 +56,35 @@ bool ConvertRowPieces(PieceReader& reader, const Conversion& conversion, ByteOut
         const std::optional<AsciiLines> piece = NextPiece(reader, bytes, lines);
         if (!piece)
             return false;
-        ConvertPiece(*piece, lines, skip, conversion, output);
+        ConvertPiece(*piece, lines, line, skip, conversion, output);
+        line += lines;
     }
     return true;
 }
 
-} // namespace
-
-std::optional<std::vector<ByteOutputLineList>> ConvertAsciiFile(const QString& fileName,
-                                                                qint64 begin, qint64 startOffset,
-                                                                const AsciiLines& mapping,
-                                                                const ConversionOptions& options)
+std::optional<std::vector<ByteOutputLineList>> ConvertPieces(const platform::InputFile& file,
+                                                             qint64 begin,
+                                                             const Conversion& conversion,
+                                                             const ReadHook& hook)
 {
-    const Conversion conversion{startOffset, mapping, options};
-    const qint64 size = QFileInfo(fileName).size();
+    const qint64 size = file.Size();
     std::vector<ByteOutputLineList> parts;
     parts.push_back(StartOutput<char>(size));
     ByteOutputLineList& output = parts.front();
 
     // The marker line must be in the first piece. The rows may begin a piece or two later:
     // pieces are converted one by one until the piece where they begin.
-    PieceReader reader(fileName, begin, -1);
+    PieceReader reader(file, begin, size, &hook);
     qint64 done = begin, bytes = 0;
-    qsizetype lines = 0;
+    qsizetype lines = 0, line = 0; // lines in the piece, and the file's line where it begins
     std::optional<AsciiLines> rowsBegin = NextPiece(reader, bytes, lines);
     if (!rowsBegin || FindMarkerLine(*rowsBegin) < 0)
         return std::nullopt;
     qsizetype skip = FirstRowLine(*rowsBegin);
     done += bytes;
     while (skip > lines && !reader.AtEnd()) {
-        ConvertPiece(*rowsBegin, lines, skip, conversion, output);
+        ConvertPiece(*rowsBegin, lines, line, skip, conversion, output);
+        line += lines;
         rowsBegin = NextPiece(reader, bytes, lines);
         if (!rowsBegin)
             return std::nullopt;
@@ -91,31 +94,63 @@ std::optional<std::vector<ByteOutputLineList>> ConvertAsciiFile(const QString& f
     // Every line after that piece is a row: a large rest in two halves side by side, the
     // first half beginning with that piece.
     const qint64 middle = !reader.AtEnd() && size - done >= kSideBySideBytes
-                              ? LineStartAfter(fileName, done + (size - done) / 2)
+                              ? LineStartAfter(file, done + (size - done) / 2)
                               : -1;
     if (middle < 0) {
-        ConvertPiece(*rowsBegin, lines, skip, conversion, output);
-        if (!ConvertRowPieces(reader, conversion, output))
+        ConvertPiece(*rowsBegin, lines, line, skip, conversion, output);
+        line += lines;
+        if (!ConvertRowPieces(reader, line, conversion, output))
             return std::nullopt;
         return parts;
     }
     bool firstConverted = false, secondConverted = false;
+    std::optional<ConversionError> secondFailure; // its line counted from the middle
     ByteOutputLineList second;
     RunSideBySide(
         [&] {
-            ConvertPiece(*rowsBegin, lines, skip, conversion, output);
-            PieceReader firstHalf(fileName, done, middle);
-            firstConverted = ConvertRowPieces(firstHalf, conversion, output);
+            ConvertPiece(*rowsBegin, lines, line, skip, conversion, output);
+            line += lines;
+            PieceReader firstHalf(file, done, middle, &hook);
+            firstConverted = ConvertRowPieces(firstHalf, line, conversion, output);
         },
         [&] {
             ByteOutputLineList own; // on the stack of the thread that fills it
             own.Reserve(size - middle);
-            PieceReader secondHalf(fileName, middle, -1);
-            secondConverted = ConvertRowPieces(secondHalf, conversion, own);
+            PieceReader secondHalf(file, middle, size, &hook);
+            qsizetype secondLine = 0;
+            try {
+                secondConverted = ConvertRowPieces(secondHalf, secondLine, conversion, own);
+            } catch (const ConversionError& error) {
+                secondFailure = error; // the first half may hold an earlier one
+            }
             second = std::move(own);
         });
-    if (!firstConverted || !secondConverted)
+    // The first half's failure came first; then a byte beyond ASCII there leaves the whole
+    // text to decide which failure is the first.
+    if (!firstConverted)
+        return std::nullopt;
+    if (secondFailure)
+        throw secondFailure->After(line);
+    if (!secondConverted)
         return std::nullopt;
     parts.push_back(std::move(second));
+    return parts;
+}
+
+} // namespace
+
+std::optional<std::vector<ByteOutputLineList>>
+ConvertAsciiFile(const platform::InputFile& file, qint64 begin, qint64 startOffset,
+                 const AsciiLines& mapping, const ConversionOptions& options, const ReadHook& hook)
+{
+    std::optional<std::vector<ByteOutputLineList>> parts;
+    try {
+        parts = ConvertPieces(file, begin, Conversion{startOffset, mapping, options}, hook);
+    } catch (const ConversionError&) {
+        file.CheckUnchanged(); // a row cut in two by a change is no fault of the text
+        throw;
+    }
+    if (parts)
+        file.CheckUnchanged();
     return parts;
 }

@@ -10,11 +10,8 @@ template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{
 
 template <class Char> [[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field)
 {
-    // Never shown to the user; a field may be 100 000 digits long.
-    throw ConversionError(QStringLiteral("Line %1: '%2' is not a frame number")
-                              .arg(line + 1)
-                              .arg(ToString(field.substr(0, 40)))
-                              .toStdString());
+    // A field may be 100 000 digits long.
+    throw ConversionError(line, ToString(field.substr(0, 40)));
 }
 
 // The export's sink: nothing to record; the first frame that cannot be converted ends it.
@@ -32,6 +29,14 @@ struct ExportSink
 };
 
 } // namespace
+
+ConversionError::ConversionError(qsizetype line, const QString& field)
+    : std::runtime_error(QStringLiteral("Line %1: '%2' is not a frame number")
+                             .arg(line + 1)
+                             .arg(field)
+                             .toStdString()),
+      line_(line), field_(field)
+{}
 
 qint64 ReadStartOffset(const QString& startFrameText)
 {

@@ -8,12 +8,21 @@
 
 #include <stdexcept>
 
-// Failure of the guarded conversion stage (an unreadable frame number); shown to the
-// user only as "Error Source!".
+// Failure of the guarded conversion stage (an unreadable frame number); the window shows
+// only "Error Source!". what() is "Line N: '<field>' is not a frame number".
 class ConversionError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    // The frame field of line (counted from 0) that cannot be read, its first units only.
+    ConversionError(qsizetype line, const QString& field);
+    qsizetype Line() const noexcept { return line_; }
+    const QString& Field() const noexcept { return field_; }
+    // The same failure in a text that has lines more lines before this one.
+    ConversionError After(qsizetype lines) const { return ConversionError(line_ + lines, field_); }
+
+private:
+    qsizetype line_;
+    QString field_;
 };
 
 struct ConversionOptions

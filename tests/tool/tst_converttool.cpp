@@ -316,23 +316,40 @@ void ConvertToolTest::conversionFails_data()
     QTest::addColumn<QByteArray>("source");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("target"); // relative to the temporary folder
+    // The line after "Error Source!"; %S, %M and %O stand for the source, mapping and output.
+    QTest::addColumn<QString>("reason");
+    const QString notAFrame = QStringLiteral(
+        "SOURCE: line %1 of \"%S\": '%2' is not a frame number; correct or remove the row, or "
+        "give the decimal separator it uses with --decimal-separator");
     QTest::newRow("a word among good rows")
-        << QByteArray("Time Remap\n-\n1 0\nword 3\n2 1\n") << QStringList() << "take.dat";
+        << QByteArray("Time Remap\n-\n1 0\nword 3\n2 1\n") << QStringList() << "take.dat"
+        << notAFrame.arg(4).arg("word");
     QTest::newRow("comma where the separator is a full stop")
-        << QByteArray("Time Remap\n-\n12,5 0\n") << QStringList() << "take.dat";
-    QTest::newRow("source missing") << QByteArray() << QStringList() << "take.dat";
-    QTest::newRow("source is a folder") << QByteArray() << QStringList() << "take.dat";
+        << QByteArray("Time Remap\n-\n12,5 0\n") << QStringList() << "take.dat"
+        << notAFrame.arg(3).arg("12,5");
+    QTest::newRow("source missing")
+        << QByteArray() << QStringList() << "take.dat"
+        << "SOURCE: cannot open \"%S\": No such file or directory; give a file that you may read";
+    QTest::newRow("source is a folder")
+        << QByteArray() << QStringList() << "take.dat"
+        << "SOURCE: cannot open \"%S\": Is a directory; give a file that you may read";
     QTest::newRow("mapping missing")
         << QByteArray("Time Remap\n-\n1 0\n") << QStringList{"--mapping", "no-such-mapping.txt"}
-        << "take.dat";
+        << "take.dat"
+        << "MAPPING: cannot open \"no-such-mapping.txt\": No such file or directory; give a "
+           "file that you may read";
     QTest::newRow("folder of the output missing")
-        << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "no/such/folder/take.dat";
+        << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "no/such/folder/take.dat"
+        << "OUTPUT: cannot create \"%O\": No such file or directory; nothing was written";
     QTest::newRow("output is a folder")
-        << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "folder";
+        << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "folder"
+        << "OUTPUT: cannot create \"%O\": Is a directory; nothing was written";
     QTest::newRow("large, unreadable frame in the second half")
-        << LargeBlock("\n", 99990) << QStringList() << "take.dat";
+        << LargeBlock("\n", 99990) << QStringList() << "take.dat"
+        << notAFrame.arg(99993).arg("bad99990");
     QTest::newRow("large, e acute, unreadable frame in the second half")
-        << "\xC3\xA9\n" + LargeBlock("\n", 99990) << QStringList() << "take.dat";
+        << "\xC3\xA9\n" + LargeBlock("\n", 99990) << QStringList() << "take.dat"
+        << notAFrame.arg(99994).arg("bad99990");
 }
 
 void ConvertToolTest::conversionFails()
@@ -340,6 +357,7 @@ void ConvertToolTest::conversionFails()
     QFETCH(QByteArray, source);
     QFETCH(QStringList, options);
     QFETCH(QString, target);
+    QFETCH(QString, reason);
     QString sourcePath = Path("source.txt");
     if (QByteArray(QTest::currentDataTag()) == "source is a folder")
         sourcePath = dir_->path();
@@ -347,30 +365,35 @@ void ConvertToolTest::conversionFails()
         QVERIFY(WriteFile(sourcePath, source));
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder")));
     QVERIFY(WriteFile(Path("old.dat"), "old content"));
+    QVERIFY(QDir::setCurrent(dir_->path()));
     const QStringList before =
-        QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     for (const QString& output : {dir_->filePath(target), Path("old.dat")}) {
         if (output == Path("old.dat") && !target.startsWith(u"take"))
             continue; // the output itself is what fails
         const Run run = Convert(QStringList(options) << sourcePath << output);
         QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.err, kErrorSource);
+        QString line = reason;
+        line.replace(QStringLiteral("%S"), sourcePath).replace(QStringLiteral("%O"), output);
+        QCOMPARE(QString::fromUtf8(run.err), QString::fromUtf8(kErrorSource) + line + u'\n');
         QCOMPARE(run.out, QByteArray());
     }
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             before);
     QCOMPARE(ReadAll(Path("old.dat")), QByteArray("old content"));
 }
 
 void ConvertToolTest::writerFailsAfterCreating()
 {
-    // A full disk: the file is created, then the write fails.
+    // A full disk: the file is opened, then the write fails.
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full here");
     QVERIFY(WriteFile(Path("source.txt"), kBlock));
     const Run run = Convert({Path("source.txt"), QStringLiteral("/dev/full")});
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, kErrorSource);
+    QCOMPARE(run.err, kErrorSource + "OUTPUT: cannot write \"/dev/full\": No space left on "
+                                     "device; part of it may have been written\n");
     QCOMPARE(run.out, QByteArray());
 }
 

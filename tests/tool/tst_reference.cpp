@@ -202,9 +202,10 @@ ExportOutcome ThroughTool(const Case& c)
         return {Kind::Written, ReadAll(target).toStdString(), errors.toStdU16String()};
     case 1: {
         const QString extra = written ? QStringLiteral("<file written>") : QString();
-        return {Kind::ConversionFailed,
-                {},
-                (errors == u"Error Source!\n" ? extra : errors + extra).toStdU16String()};
+        // "Error Source!", then the reason on one line of its own.
+        const bool told = errors.startsWith(u"Error Source!\nSOURCE: line ") &&
+                          errors.endsWith(u'\n') && errors.count(u'\n') == 2;
+        return {Kind::ConversionFailed, {}, (told ? extra : errors + extra).toStdU16String()};
     }
     case 2: {
         QString message = errors;

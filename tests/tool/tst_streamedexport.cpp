@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr qsizetype kPiece = qsizetype(kPieceBytes);
@@ -47,22 +52,26 @@ QString SourceFile(const QTemporaryDir& folder, const QByteArray& text)
 struct Outcome
 {
     bool converted = false;
-    QByteArray text; // the switch file's lines, or the error's kind
+    QByteArray text; // the switch file's lines, or the error's kind and message
 };
 
-Outcome Streamed(const QString& fileName, qint64 begin)
+// The file converted piece by piece through one opening; hook runs after every read.
+Outcome Streamed(const QString& fileName, qint64 begin, const ReadHook& hook = {})
 {
     const std::optional<AsciiLines> mapping = AsciiLines::FromAsciiLines(DefaultVisemesMapping());
     try {
-        const auto parts = ConvertAsciiFile(fileName, begin, 0, *mapping, ConversionOptions{});
+        const platform::InputFile file(UnitsOf(fileName));
+        const auto parts = ConvertAsciiFile(file, begin, 0, *mapping, ConversionOptions{}, hook);
         if (!parts)
             return {};
         Outcome outcome{true, {}};
         for (const ByteOutputLineList& part : *parts)
             outcome.text += QByteArray(part.Text().data(), qsizetype(part.Text().size()));
         return outcome;
-    } catch (const ConversionError&) {
-        return {true, "ConversionError"};
+    } catch (const ConversionError& error) {
+        return {true, QByteArray("ConversionError: ") + error.what()};
+    } catch (const platform::ChangedError&) {
+        return {true, "ChangedError"};
     }
 }
 
@@ -76,8 +85,8 @@ Outcome Whole(QByteArray text)
         const ByteOutputLineList output =
             ConvertTimeRemap(*source, 0, *mapping, ConversionOptions{});
         return {true, QByteArray(output.Text().data(), qsizetype(output.Text().size()))};
-    } catch (const ConversionError&) {
-        return {true, "ConversionError"};
+    } catch (const ConversionError& error) {
+        return {true, QByteArray("ConversionError: ") + error.what()};
     }
 }
 
@@ -92,6 +101,8 @@ private slots:
     void sameAsWholeText();
     void leftToWholeText_data();
     void leftToWholeText();
+    void changeWhileReadFails_data();
+    void changeWhileReadFails();
 };
 
 void StreamedExportTest::sameAsWholeText_data()
@@ -141,8 +152,22 @@ void StreamedExportTest::sameAsWholeText_data()
     for (qsizetype at = 100; at < nuls.size(); at += 99'991)
         nuls.insert(at, '\0');
     QTest::newRow("NULs dropped") << nuls << qint64(0);
+    // A failure names the line of the whole text, wherever its piece and half begin.
+    const QByteArray bad = "\tx\t1\r\n";
     QTest::newRow("unreadable frame in the second half")
-        << kHead + Rows(0, 150'000) + "\tx\t1\r\n" + Rows(0, 10) << qint64(0);
+        << kHead + Rows(0, 150'000) + bad + Rows(0, 10) << qint64(0);
+    QTest::newRow("unreadable frame in the first piece")
+        << kHead + Rows(0, 10) + bad + Rows(0, 150'000) << qint64(0);
+    QTest::newRow("unreadable frame in a later piece of the first half")
+        << kHead + Rows(0, 30'000) + bad + Rows(0, 150'000) << qint64(0);
+    QTest::newRow("unreadable frames in both halves")
+        << kHead + Rows(0, 60'000) + bad + Rows(0, 150'000) + bad << qint64(0);
+    QTest::newRow("unreadable frame after every kind of break, in the second half")
+        << breaks + bad << qint64(0);
+    QTest::newRow("unreadable frame after NULs, in the second half") << nuls + bad << qint64(0);
+    QTest::newRow("unreadable frame in a piece where the rows begin late")
+        << Filler(kPiece - 12) + "Time Remap\r\n" + Filler(kPiece) + bad + Rows(0, 100'000)
+        << qint64(0);
 }
 
 void StreamedExportTest::sameAsWholeText()
@@ -171,6 +196,9 @@ void StreamedExportTest::leftToWholeText_data()
         << kHead + Rows(0, 150'000) + "\xC3\xA9\r\n" + Rows(0, 10);
     QTest::newRow("no marker, but an unreadable frame in the second half")
         << Rows(0, 150'000) + "\tx\t1\r\n";
+    // Decoded, the first half may hold an earlier failure than the one the bytes found.
+    QTest::newRow("byte beyond ASCII in the first half, unreadable frame in the second")
+        << kHead + "\xC3\xA9\r\n" + Rows(0, 150'000) + "\tx\t1\r\n";
 }
 
 // Such texts are converted whole, by the caller; the pieces' work is dropped.
@@ -181,6 +209,80 @@ void StreamedExportTest::leftToWholeText()
     const QString fileName = SourceFile(folder, text);
     QVERIFY(!fileName.isEmpty());
     QVERIFY(!Streamed(fileName, 0).converted);
+}
+
+// A file changed between two reads may give pieces of two versions, which together make a text
+// that was never there: the export fails instead, wherever the change falls.
+void StreamedExportTest::changeWhileReadFails_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<double>("after"); // the change comes after the first read ending there
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("emptied after the first piece") << "empty" << 0.0 << true;
+    QTest::newRow("cut to a third after the first piece") << "cut" << 0.0 << true;
+    QTest::newRow("cut to a third in the second half") << "cut" << 0.75 << true;
+    QTest::newRow("saved again, same bytes, after the first piece") << "same" << 0.0 << true;
+    QTest::newRow("saved again, other rows of the same size, in the second half")
+        << "other" << 0.75 << true;
+    QTest::newRow("grown after the last read") << "grow" << 1.0 << true;
+    QTest::newRow("time of change moved after the last read") << "touch" << 1.0 << true;
+    // The opening reads the file it opened, which stays whole and as it was.
+    QTest::newRow("new file put in its place after the first piece") << "rename" << 0.0 << false;
+}
+
+void StreamedExportTest::changeWhileReadFails()
+{
+    QFETCH(QString, change);
+    QFETCH(double, after);
+    QFETCH(bool, fails);
+    const QByteArray text = kHead + Rows(0, 200'000);
+    const QTemporaryDir folder;
+    const QString fileName = SourceFile(folder, text);
+    QVERIFY(!fileName.isEmpty());
+    const QByteArray path = QFile::encodeName(fileName);
+    // Long ago, so that saving it again shows in its time of change however coarse.
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, path.constData(), past, 0), 0);
+
+    const auto write = [](const QByteArray& name, const QByteArray& bytes, int flags) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | flags, 0666);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) ==
+                                            ssize_t(bytes.size());
+        return ::close(fd) == 0 && written;
+    };
+    std::atomic<bool> done = false, changed = false;
+    const qint64 at = std::max<qint64>(1, qint64(after * double(text.size())));
+    const ReadHook hook = [&](qint64 end) {
+        if (end < at || done.exchange(true))
+            return;
+        bool ok = true;
+        if (change == u"empty")
+            ok = ::truncate(path.constData(), 0) == 0;
+        else if (change == u"cut")
+            ok = ::truncate(path.constData(), text.size() / 3) == 0;
+        else if (change == u"same")
+            ok = write(path, text, O_TRUNC);
+        else if (change == u"other")
+            ok = write(path, kHead + Rows(1'000'000, 200'000).first(text.size() - kHead.size()),
+                       O_TRUNC);
+        else if (change == u"grow")
+            ok = write(path, Rows(0, 10), O_APPEND);
+        else if (change == u"touch")
+            ok = ::utimensat(AT_FDCWD, path.constData(), nullptr, 0) == 0;
+        else if (change == u"rename")
+            ok = write(path + ".new", Rows(5, 5), O_TRUNC) &&
+                 ::rename((path + ".new").constData(), path.constData()) == 0;
+        changed = ok;
+    };
+
+    const Outcome streamed = Streamed(fileName, 0, hook);
+
+    QVERIFY(changed);
+    QVERIFY(streamed.converted);
+    if (fails)
+        QCOMPARE(streamed.text, QByteArray("ChangedError"));
+    else
+        QVERIFY(streamed.text == Whole(text).text);
 }
 
 QTEST_APPLESS_MAIN(StreamedExportTest)

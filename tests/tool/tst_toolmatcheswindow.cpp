@@ -71,8 +71,8 @@ Outcome ExportThroughTool(const QTemporaryDir& folder, const Settings& settings,
     tool.start(QStringLiteral(ORVALEN_CONVERT), arguments);
     if (!tool.waitForFinished(30000))
         return {{}, QStringLiteral("the tool did not finish")};
-    QString message = QString::fromUtf8(tool.readAllStandardError());
-    message.chop(message.endsWith(u'\n') ? 1 : 0);
+    // The window's message is the first line; the tool tells the reason on the next.
+    const QString message = QString::fromUtf8(tool.readAllStandardError()).section(u'\n', 0, 0);
     return {ReadAll(target), message};
 }
 

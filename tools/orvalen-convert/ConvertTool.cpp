@@ -1,21 +1,12 @@
 #include "ConvertTool.h"
+#include "ToolFiles.h"
 
-#include "convert/StreamedExport.h"
-
-#include "base/LargePages.h"
-#include "convert/DefaultVisemesMapping.h"
 #include "convert/ErrorBoxText.h"
 #include "convert/FormatSettings.h"
-#include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
 
-#include <QFile>
-#include <QStringDecoder>
-
-#include <algorithm>
 #include <exception>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
@@ -70,89 +61,20 @@ std::optional<ToolOptions> ParseArguments(const QStringList& arguments, std::FIL
     return options;
 }
 
-// The size of an editor's UTF-8 signature at the start of the file, which is no part of the text.
-qint64 SignatureSize(QFile& file)
-{
-    return file.peek(3) == "\xEF\xBB\xBF" ? 3 : 0;
-}
-
-qint64 SignatureSize(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered) ? SignatureSize(file) : 0;
-}
-
-// A file's bytes without the signature.
-QByteArray ReadText(const QString& fileName)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw std::runtime_error("Cannot open file");
-    file.skip(SignatureSize(file));
-    // Read, not mapped: a file that shrinks while it is read would end a mapping's reader
-    // with a bus error. What the file's size promises is read in one piece; the room for
-    // reading ahead that text lines add is there from the start.
-    const qint64 expected = std::max<qint64>(file.size() - file.pos(), 0);
-    QByteArray read(expected + TextLines::kReadAhead, Qt::Uninitialized);
-    platform::PreferLargePages(read.constData(), size_t(read.size()));
-    const qint64 got = expected > 0 ? file.read(read.data(), expected) : 0;
-    if (got < 0)
-        throw std::runtime_error("Cannot read file");
-    read.truncate(got);
-    read += file.readAll(); // the rest of a file that grew or had no size
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error("Cannot read file");
-    return read;
-}
-
-// The text as the memo would hold it after pasting the file's content.
-TextLines Decoded(const QByteArray& bytes)
-{
-    // UTF-16 never needs more units than UTF-8 has bytes; TextLines adds its read-ahead.
-    QString text(bytes.size() + TextLines::kReadAhead, Qt::Uninitialized);
-    platform::PreferLargePages(text.constData(), size_t(text.size()) * sizeof(QChar));
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
-    return TextLines::FromText(std::move(text));
-}
-
-// The window's export on the files' texts. Texts that are all ASCII are converted as bytes:
-// the same rules and the same file, without decoding and encoding; a source file that is
-// all ASCII is read piece by piece.
+// The window's export on the files: the mapping and the source read, the source converted,
+// the output written, each failure told as the file it concerns.
 void Export(const ToolOptions& options, qint64 startOffset)
 {
     const ConversionOptions conversion{!options.keepFrames, options.decimalSeparator};
     const std::optional<QByteArray> mapping =
-        options.mapping ? std::optional(ReadText(*options.mapping)) : std::nullopt;
-    QByteArray mappingBytes = mapping.value_or(QByteArray());
-    const std::optional<AsciiLines> asciiMapping =
-        mapping ? AsciiLines::FromAscii(mappingBytes)
-                : AsciiLines::FromAsciiLines(DefaultVisemesMapping());
-    if (asciiMapping) {
-        if (const auto parts = ConvertAsciiFile(options.source, SignatureSize(options.source),
-                                                startOffset, *asciiMapping, conversion)) {
-            ByteOutputLineList::SaveToFile(options.output, *parts);
-            return;
-        }
-    }
-    // The whole text at once: the marker line lies further down, or the texts are not ASCII.
-    QByteArray source = ReadText(options.source);
-    if (asciiMapping) {
-        if (const std::optional<AsciiLines> asciiSource = AsciiLines::FromAscii(source)) {
-            ConvertTimeRemap(*asciiSource, startOffset, *asciiMapping, conversion)
-                .SaveToFile(options.output);
-            return;
-        }
-    }
-    const TextLines unicodeMapping =
-        mapping ? Decoded(*mapping) : TextLines::FromLines(DefaultVisemesMapping());
-    ConvertTimeRemap(Decoded(source), startOffset, unicodeMapping, conversion)
-        .SaveToFile(options.output);
+        options.mapping ? std::optional(ReadMapping(*options.mapping)) : std::nullopt;
+    WriteOutput(options.output, ConvertSource(options.source, startOffset, mapping, conversion));
 }
 
 void Print(std::FILE* errors, const QString& message)
 {
-    std::fputs((message + u'\n').toUtf8().constData(), errors);
+    // Names and texts from the command line show as the bytes they came from.
+    std::fputs(MessageBytes(message + u'\n').constData(), errors);
     std::fflush(errors);
 }
 
@@ -175,8 +97,17 @@ int RunConvertTool(const QStringList& arguments, std::FILE* errors)
 
     try {
         Export(*options, startOffset);
+    } catch (const ToolFailure& failure) {
+        Print(errors, QStringLiteral("Error Source!"));
+        Print(errors, failure.Line());
+        return kConversionFailed;
+    } catch (const std::exception& error) {
+        Print(errors, QStringLiteral("Error Source!"));
+        Print(errors, QStringLiteral("SOURCE: ") + QString::fromUtf8(error.what()));
+        return kConversionFailed;
     } catch (...) {
         Print(errors, QStringLiteral("Error Source!"));
+        Print(errors, QStringLiteral("SOURCE: the conversion failed"));
         return kConversionFailed;
     }
     return kWritten;

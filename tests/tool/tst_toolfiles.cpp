@@ -1,0 +1,461 @@
+#include "RawFiles.h"
+#include "ToolFiles.h"
+#include "Unprivileged.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// orvalen-convert against what its files can be: names that are not UTF-8, fifos and pipes,
+// a full disk, a file size limit, a file that changes while it is read. Each row runs the
+// real program and compares the folder it works in before and after.
+namespace {
+
+using rawfiles::FolderState;
+
+struct Run
+{
+    int exitCode = -1; // -1: killed by a signal or out of time
+    QByteArray err;
+    QByteArray out;
+};
+
+struct Child
+{
+    Child(QByteArrayList arguments_ = {}, QByteArray input_ = {},
+          rlim_t fileSizeLimit_ = RLIM_INFINITY)
+        : arguments(std::move(arguments_)), input(std::move(input_)), fileSizeLimit(fileSizeLimit_)
+    {}
+    QByteArrayList arguments;
+    QByteArray input; // fed to its standard input through a pipe
+    rlim_t fileSizeLimit;
+};
+
+// Runs the tool in folder, its arguments passed as the bytes given (QProcess would pass them
+// as text). Gives up after 30 s.
+Run RunTool(const QByteArray& folder, const Child& child)
+{
+    QByteArrayList strings{QByteArray(ORVALEN_CONVERT)};
+    strings += child.arguments;
+    std::vector<char*> argv;
+    for (QByteArray& argument : strings)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QByteArray locale = "LC_ALL=C.UTF-8";
+    char* envp[] = {locale.data(), nullptr};
+
+    int in[2], err[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) { // only calls that are safe between fork and exec
+        const rlimit limit{child.fileSizeLimit, child.fileSizeLimit};
+        if (::chdir(folder.constData()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
+            ::dup2(err[1], 2) < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::_exit(127);
+        ::execve(argv[0], argv.data(), envp);
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    std::thread feeder([&child, fd = in[1]] {
+        const char* p = child.input.constData();
+        for (qsizetype left = child.input.size(); left > 0;) {
+            const ssize_t written = ::write(fd, p, size_t(left));
+            if (written <= 0)
+                break;
+            p += written;
+            left -= written;
+        }
+        ::close(fd);
+    });
+    Run run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pollfd fds[2] = {{err[0], POLLIN, 0}, {out[0], POLLIN, 0}};
+    bool late = false;
+    for (int open = 2; open > 0 && !late;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        late = left.count() <= 0 || ::poll(fds, 2, int(left.count())) == 0;
+        for (int i = 0; i < 2 && !late; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                (i == 0 ? run.err : run.out).append(buffer, got);
+            } else {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    if (late)
+        ::kill(pid, SIGKILL); // our own child, which hangs
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0)
+            ::close(fd.fd);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    feeder.join();
+    if (!late && WIFEXITED(status))
+        run.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.err += "<killed by signal " + QByteArray::number(WTERMSIG(status)) + ">";
+    return run;
+}
+
+QByteArray SwitchFile(const QList<QByteArray>& records)
+{
+    QByteArray bytes("\xEF\xBB\xBFMohoSwitch1\r\n");
+    for (const QByteArray& record : records)
+        bytes += record + "\r\n";
+    return bytes;
+}
+
+const QByteArray kSource = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3.5\t14\t\r\n";
+const QByteArray kOtherSource = "Time Remap\r\n-\r\n7 0\r\n";
+const QByteArray kOutput = SwitchFile({"2 EE", "4 OO"});
+const QByteArray kErrorSource = "Error Source!\n";
+const QList<QByteArray> kDefaultVisemes{"Rest", "AH", "G",  "EE", "FV",  "L", "MBP", "O",
+                                        "R",    "S",  "EH", "OO", "Etc", "O", "OO"};
+
+// Past the sizes from which the source is read in pieces and halves.
+QByteArray LargeSource()
+{
+    QByteArray block = "Time Remap\n-\n";
+    for (int i = 0; i < 150000; ++i)
+        block += '\t' + QByteArray::number(i) + '\t' + QByteArray::number(i % 15) + "\t\n";
+    return block;
+}
+
+QByteArray LargeOutput()
+{
+    QList<QByteArray> records;
+    for (int i = 0; i < 150000; ++i)
+        records << QByteArray::number(i) + ' ' + kDefaultVisemes[i % 15];
+    return SwitchFile(records);
+}
+
+// A small file system, nearly full, mounted in a mount namespace of this process (and the
+// tools it starts) alone. Needs root; empty text when it worked.
+QString MountFullFileSystem(const QByteArray& folder)
+{
+    static const bool unshared = ::unshare(CLONE_NEWNS) == 0 &&
+                                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!unshared)
+        return QStringLiteral("no mount namespace of its own: ") + qt_error_string(errno);
+    if (::mount("orvalen-full", folder.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                "size=64k,mode=0777") != 0)
+        return QStringLiteral("no tmpfs: ") + qt_error_string(errno);
+    return {};
+}
+
+// Fills a file system up to its last byte.
+void Fill(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0644);
+    const QByteArray block(512, 'f');
+    for (qsizetype size = block.size(); fd >= 0 && size > 0; size /= 2) {
+        while (::write(fd, block.constData(), size_t(size)) == ssize_t(size)) {
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+}
+
+enum class Setup {
+    Files,          // the files of the row only
+    FifoOutput,     // "out.fifo", whose reader comes 300 ms after the tool has started
+    FifoSource,     // "in.fifo", whose writer writes the source and finishes
+    FullFileSystem, // "small/", a file system with no room left
+    ReadOnlyAsUser, // "take.dat" read-only, the tool run as an unprivileged user
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(Child)
+
+class ToolFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void filesAsTheyCome_data();
+    void filesAsTheyCome();
+    void sourceChangedWhileRead_data();
+    void sourceChangedWhileRead();
+};
+
+void ToolFilesTest::initTestCase()
+{
+    std::signal(SIGPIPE, SIG_IGN); // a tool that ends before reading its input
+}
+
+void ToolFilesTest::filesAsTheyCome_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<FolderState>("files"); // made before, beside those of the setup
+    QTest::addColumn<Child>("child");       // arguments relative to the folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<FolderState>("changes"); // the folder after: before with these, "" gone
+    QTest::addColumn<QByteArray>("received"); // through the fifo
+
+    const auto files = [](std::initializer_list<std::pair<QByteArray, QByteArray>> list) {
+        FolderState state;
+        for (const auto& [name, content] : list)
+            state.insert(name, content);
+        return state;
+    };
+    const auto file = [](const QByteArray& content) { return "644 file " + content; };
+
+    // Names reach the system as given, not as the text they would decode to.
+    QTest::newRow("output name that is not UTF-8, a file of its decoded name beside")
+        << Setup::Files << files({{"source.txt", kSource}, {"o\xEF\xBF\xBD.dat", "IMPORTANT"}})
+        << Child{{"source.txt", "o\xFF.dat"}} << 0 << QByteArray()
+        << files({{"o\xFF.dat", file(kOutput)}}) << QByteArray();
+    QTest::newRow("source name that is not UTF-8")
+        << Setup::Files << files({{"s\xFF.txt", kSource}, {"s\xEF\xBF\xBD.txt", kOtherSource}})
+        << Child{{"s\xFF.txt", "take.dat"}} << 0 << QByteArray()
+        << files({{"take.dat", file(kOutput)}}) << QByteArray();
+    QTest::newRow("mapping name that is not UTF-8")
+        << Setup::Files
+        << files({{"source.txt", kSource},
+                  {"m\xFF.txt", "3=right"},
+                  {"m\xEF\xBF\xBD.txt", "3=wrong"}})
+        << Child{{"--mapping", "m\xFF.txt", "source.txt", "take.dat"}} << 0 << QByteArray()
+        << files({{"take.dat", file(SwitchFile({"2 right", "4 "}))}}) << QByteArray();
+    QTest::newRow("missing source named in its own bytes")
+        << Setup::Files << files({{"s\xEF\xBF\xBD.txt", kSource}})
+        << Child{{"s\xFF.txt", "take.dat"}} << 1
+        << kErrorSource + "SOURCE: cannot open \"s\xFF.txt\": No such file or directory; give a "
+                          "file that you may read\n"
+        << FolderState() << QByteArray();
+
+    // A fifo is opened for writing only: the tool waits for its reader and writes it all.
+    QTest::newRow("fifo output, small, its reader comes later")
+        << Setup::FifoOutput << files({{"source.txt", kSource}})
+        << Child{{"source.txt", "out.fifo"}} << 0 << QByteArray() << FolderState() << kOutput;
+    QTest::newRow("fifo output, large, its reader comes later")
+        << Setup::FifoOutput << files({{"source.txt", LargeSource()}})
+        << Child{{"source.txt", "out.fifo"}} << 0 << QByteArray() << FolderState() << LargeOutput();
+
+    // A source that cannot seek is read once, as a stream.
+    QTest::newRow("standard input, a pipe")
+        << Setup::Files << FolderState() << Child{{"/dev/stdin", "take.dat"}, kSource} << 0
+        << QByteArray() << files({{"take.dat", file(kOutput)}}) << QByteArray();
+    QTest::newRow("standard input, a pipe, large")
+        << Setup::Files << FolderState() << Child{{"/dev/stdin", "take.dat"}, LargeSource()} << 0
+        << QByteArray() << files({{"take.dat", file(LargeOutput())}}) << QByteArray();
+    QTest::newRow("standard input, a pipe, with a signature and a comment beyond ASCII")
+        << Setup::Files << FolderState()
+        << Child{{"/dev/stdin", "take.dat"},
+                 "\xEF\xBB\xBF"
+                 "caf\xC3\xA9\n" +
+                     kSource}
+        << 0 << QByteArray() << files({{"take.dat", file(kOutput)}}) << QByteArray();
+    QTest::newRow("fifo source whose writer has finished")
+        << Setup::FifoSource << FolderState() << Child{{"in.fifo", "take.dat"}} << 0 << QByteArray()
+        << files({{"take.dat", file(kOutput)}}) << QByteArray();
+
+    // A failed write leaves an existing output as it was, and nothing beside it.
+    QTest::newRow("full file system, existing output kept")
+        << Setup::FullFileSystem << FolderState() << Child{{"small/source.txt", "small/take.dat"}}
+        << 1
+        << kErrorSource + "OUTPUT: cannot write \"small/take.dat\": No space left on device; it "
+                          "is as it was\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("full file system, new output")
+        << Setup::FullFileSystem << FolderState() << Child{{"small/source.txt", "small/new.dat"}}
+        << 1
+        << kErrorSource + "OUTPUT: cannot write \"small/new.dat\": No space left on device; it "
+                          "is as it was\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("file size limit, existing output kept")
+        << Setup::Files << files({{"source.txt", LargeSource()}, {"take.dat", "old content"}})
+        << Child{{"source.txt", "take.dat"}, {}, 4096} << 1
+        << kErrorSource + "OUTPUT: cannot write \"take.dat\": File too large; it is as it was\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("read-only output, as a user")
+        << Setup::ReadOnlyAsUser << files({{"source.txt", kSource}})
+        << Child{{"source.txt", "take.dat"}} << 1
+        << kErrorSource + "OUTPUT: cannot create \"take.dat\": Permission denied; nothing was "
+                          "written\n"
+        << FolderState() << QByteArray();
+
+    // Only the tool's own messages, none of Qt's; no reading without end.
+    QTest::newRow("mapping without end")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"--mapping", "/dev/zero", "source.txt", "take.dat"}} << 1
+        << kErrorSource + "MAPPING: \"/dev/zero\" is larger than 64 MiB, which no mapping comes "
+                          "near; give the file of \"value=viseme\" lines\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("empty source name")
+        << Setup::Files << FolderState() << Child{{"", "take.dat"}} << 1
+        << kErrorSource + "SOURCE: cannot open \"\": No such file or directory; give a file "
+                          "that you may read\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("empty output name")
+        << Setup::Files << files({{"source.txt", kSource}}) << Child{{"source.txt", ""}} << 1
+        << kErrorSource + "OUTPUT: cannot create \"\": No such file or directory; nothing was "
+                          "written\n"
+        << FolderState() << QByteArray();
+}
+
+void ToolFilesTest::filesAsTheyCome()
+{
+    QFETCH(Setup, setup);
+    if (setup == Setup::ReadOnlyAsUser && !unprivileged::PermissionsApply()) {
+        QString log;
+        QVERIFY2(unprivileged::RerunCurrentRow(log), qPrintable(log));
+        return;
+    }
+    QFETCH(FolderState, files);
+    QFETCH(Child, child);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+    QFETCH(FolderState, changes);
+    QFETCH(QByteArray, received);
+
+    QTemporaryDir dir(unprivileged::TempTemplate());
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const auto cleanup = qScopeGuard([&] { rawfiles::Empty(folder); });
+    for (auto it = files.begin(); it != files.end(); ++it)
+        QVERIFY(rawfiles::Write(folder + '/' + it.key(), it.value()));
+
+    std::thread other; // the fifo's other end
+    QByteArray got;
+    std::atomic<bool> finished = false;
+    switch (setup) {
+    case Setup::FifoOutput:
+        QCOMPARE(::mkfifo((folder + "/out.fifo").constData(), 0644), 0);
+        other = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            // Without a writer the reads end at once, with what the fifo holds.
+            const int fd = ::open((folder + "/out.fifo").constData(), O_RDONLY | O_NONBLOCK);
+            ::fcntl(fd, F_SETFL, 0);
+            char buffer[65536];
+            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                got.append(buffer, n);
+            ::close(fd);
+            finished = true;
+        });
+        break;
+    case Setup::FifoSource:
+        QCOMPARE(::mkfifo((folder + "/in.fifo").constData(), 0644), 0);
+        other = std::thread([&] {
+            const int fd = ::open((folder + "/in.fifo").constData(), O_WRONLY);
+            if (fd >= 0 && ::write(fd, kSource.constData(), size_t(kSource.size())) > 0)
+                got = "written";
+            ::close(fd);
+            finished = true;
+        });
+        break;
+    case Setup::FullFileSystem: {
+        QVERIFY(::mkdir((folder + "/small").constData(), 0755) == 0);
+        if (const QString why = MountFullFileSystem(folder + "/small"); !why.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("cannot mount a small file system here: ") + why));
+        QVERIFY(rawfiles::Write(folder + "/small/source.txt", kSource));
+        QVERIFY(rawfiles::Write(folder + "/small/take.dat", "old content"));
+        Fill(folder + "/small/filler");
+        break;
+    }
+    case Setup::ReadOnlyAsUser:
+        QVERIFY(rawfiles::Write(folder + "/take.dat", "old content"));
+        QCOMPARE(::chmod((folder + "/take.dat").constData(), 0444), 0);
+        break;
+    case Setup::Files:
+        break;
+    }
+    const auto unmount = qScopeGuard([&] {
+        if (setup == Setup::FullFileSystem)
+            ::umount2((folder + "/small").constData(), MNT_DETACH);
+    });
+    const FolderState before = rawfiles::StateOf(folder);
+
+    const Run run = RunTool(folder, child);
+
+    if (setup == Setup::FifoSource && !finished) // the tool never opened it: let the writer go
+        ::close(::open((folder + "/in.fifo").constData(), O_RDONLY | O_NONBLOCK));
+    if (other.joinable())
+        other.join();
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QByteArray());
+    FolderState after = before;
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        if (it.value().isEmpty())
+            after.remove(it.key());
+        else
+            after.insert(it.key(), it.value());
+    }
+    QCOMPARE(rawfiles::StateOf(folder), after);
+    if (setup == Setup::FifoOutput) {
+        QCOMPARE(got.size(), received.size());
+        QVERIFY(got == received);
+    }
+}
+
+// The source is cut short after the first read of its first piece: whether the rest is read
+// in pieces or, after that piece, as the whole text, the tool fails rather than convert what
+// it read of two versions.
+void ToolFilesTest::sourceChangedWhileRead_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::newRow("ASCII, read in pieces") << LargeSource();
+    QTest::newRow("marker beyond the first piece: read whole after it")
+        << QByteArray(300000, 'x') + "\n" + LargeSource();
+    QTest::newRow("beyond ASCII: read whole after the first piece")
+        << "caf\xC3\xA9\n" + LargeSource();
+}
+
+void ToolFilesTest::sourceChangedWhileRead()
+{
+    QFETCH(QByteArray, source);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("source.txt")));
+    QVERIFY(rawfiles::Write(path, source));
+    std::atomic<int> calls = 0;
+    bool cut = false;
+    const ReadHook hook = [&](qint64) {
+        if (calls++ == 0)
+            cut = ::truncate(path.constData(), source.size() / 2) == 0;
+    };
+    QString line = QStringLiteral("<converted>");
+    try {
+        ConvertSource(QFile::decodeName(path), 0, std::nullopt, ConversionOptions{}, hook);
+    } catch (const ToolFailure& failure) {
+        line = failure.Line();
+    }
+    QVERIFY(cut);
+    QCOMPARE(line, QStringLiteral("SOURCE: \"%1\" changed while it was read (cut short, saved "
+                                  "again or still being written); nothing was written: run again "
+                                  "once it is complete")
+                       .arg(QFile::decodeName(path)));
+}
+
+QTEST_GUILESS_MAIN(ToolFilesTest)
+#include "tst_toolfiles.moc"
