@@ -3,10 +3,17 @@
 #include "ui/uAbout.h"
 #include "ui/uMain.h"
 
+#include <csignal>
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     // Lets desktops match the window to the installed desktop entry and its icon.
     setDesktopFileName(QStringLiteral("orvalen"));
+#if defined(SIGXFSZ)
+    // Beyond the file size limit a write then fails (EFBIG), and the export tells it as any
+    // other write error instead of the program ending.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 Application::~Application()

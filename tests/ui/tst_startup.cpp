@@ -1,12 +1,16 @@
 #include "app/Application.h"
+#include "switchfile/OutputLineList.h"
 #include "ui/uAbout.h"
 #include "ui/uMain.h"
 
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <stdexcept>
+#include <sys/resource.h>
 
 // Start-up as the program runs it, on the program's own application object.
 class StartupTest : public QObject
@@ -17,12 +21,38 @@ public:
     QPointer<QWidget> main, about;
 
 private slots:
+    void writeBeyondFileSizeLimitIsAWriteError();
     void windowsCreatedHiddenMainFirst();
     void runShowsMainWindowAndEndsWithZero();
 
 private:
     Application& application_;
 };
+
+// The system would end the program at a write beyond its file size limit; with the program's
+// application object, the writer reports it and the program goes on.
+void StartupTest::writeBeyondFileSizeLimitIsAWriteError()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    OutputLineList lines;
+    lines.Add(u"MohoSwitch1");
+    for (int i = 0; i < 1000; ++i)
+        lines.AddRecord(QString::number(i), u"Rest");
+    rlimit saved{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &lowered), 0);
+    QString error;
+    try {
+        lines.SaveToFile(dir.filePath(QStringLiteral("take.dat")));
+    } catch (const std::runtime_error& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    QCOMPARE(error, QStringLiteral("Stream write error"));
+}
 
 void StartupTest::windowsCreatedHiddenMainFirst()
 {
