@@ -132,6 +132,33 @@ void Tool(benchmark::State& state)
     state.counters["peak_MiB"] = peak.AddedMiB();
 }
 
+// orvalen-convert on a source whose rows end in one line of state.range(0) MiB without a
+// break: the reader grows one piece to the whole line, and its time must grow with the size.
+void ToolLongLine(benchmark::State& state)
+{
+    const QTemporaryDir folder;
+    const QString source = folder.filePath(QStringLiteral("source.txt"));
+    QFile file(source);
+    const QByteArray head = "Time Remap\r\n\tFrame\tseconds\t\r\n\t1\t0\t\r\n";
+    const QByteArray line(state.range(0) << 20, '7');
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size() ||
+        file.write(line) != line.size()) {
+        state.SkipWithError("cannot write the source file");
+        return;
+    }
+    file.close();
+    const QStringList arguments{source, folder.filePath(QStringLiteral("take.dat"))};
+    const PeakMemory peak;
+    for (auto _ : state) {
+        if (RunConvertTool(arguments, stderr) != kWritten) {
+            state.SkipWithError("the tool failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * (head.size() + line.size()));
+    state.counters["peak_MiB"] = peak.AddedMiB();
+}
+
 } // namespace
 
 void RegisterCoreBenchmarks(const BenchPlan& plan)
@@ -146,4 +173,13 @@ void RegisterCoreBenchmarks(const BenchPlan& plan)
     plan.Apply(benchmark::RegisterBenchmark("write", Write));
     plan.Apply(benchmark::RegisterBenchmark("break_lines", BreakLines));
     plan.Apply(benchmark::RegisterBenchmark("tool", Tool));
+    benchmark::internal::Benchmark* const longLine =
+        benchmark::RegisterBenchmark("tool_long_line", ToolLongLine)
+            ->ArgName("MiB")
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime();
+    if (plan.once)
+        longLine->Arg(1)->Iterations(1);
+    else
+        longLine->Arg(32)->Arg(128);
 }
