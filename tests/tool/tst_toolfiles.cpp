@@ -253,6 +253,12 @@ void ToolFilesTest::filesAsTheyCome_data()
                           "file that you may read\n"
         << FolderState() << QByteArray();
 
+    QTest::newRow("start frame that is not UTF-8, a text and no name")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"--start", "\xFF", "source.txt", "take.dat"}} << 2
+        << QByteArray("'\xEF\xBF\xBD' is not a valid integer value.\n") << FolderState()
+        << QByteArray();
+
     // A fifo is opened for writing only: the tool waits for its reader and writes it all.
     QTest::newRow("fifo output, small, its reader comes later")
         << Setup::FifoOutput << files({{"source.txt", kSource}})

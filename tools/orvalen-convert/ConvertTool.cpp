@@ -71,6 +71,12 @@ void Export(const ToolOptions& options, qint64 startOffset)
     WriteOutput(options.output, ConvertSource(options.source, startOffset, mapping, conversion));
 }
 
+// An argument as text, where it is no file name.
+QString AsText(const QString& argument)
+{
+    return QString::fromUtf8(MessageBytes(argument));
+}
+
 void Print(std::FILE* errors, const QString& message)
 {
     // Names and texts from the command line show as the bytes they came from.
@@ -82,9 +88,13 @@ void Print(std::FILE* errors, const QString& message)
 
 int RunConvertTool(const QStringList& arguments, std::FILE* errors)
 {
-    const std::optional<ToolOptions> options = ParseArguments(arguments, errors);
+    std::optional<ToolOptions> options = ParseArguments(arguments, errors);
     if (!options)
         return kUsageError;
+    // The start frame and the separator are texts, not names: bytes that are no UTF-8 are read
+    // as U+FFFD, as the text of a file is.
+    options->start = AsText(options->start);
+    options->decimalSeparator = AsText(options->decimalSeparator).front();
 
     // As in the window, a rejected start frame comes before anything is read or written.
     qint64 startOffset = 0;
