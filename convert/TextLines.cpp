@@ -10,12 +10,13 @@
 
 namespace {
 
-enum class Stop { None, Nul, NotAscii };
+// Clean: a NUL to drop or a false break to replace comes first.
+enum class Stop { None, Clean, NotAscii };
 
 #if defined(ORVALEN_SSE2)
 // For 64 characters: bit k of ends set where a line break ends at data[k] (an LF, a CR that
 // no LF follows, U+2029), lfAfter telling whether data[64] is an LF. Says whether one of the
-// characters is a NUL or, for bytes, no ASCII character.
+// characters is a NUL or a false break or, for bytes, no ASCII character.
 template <class Char> Stop FindBreakEnds(const Char* data, bool lfAfter, quint64& ends) noexcept
 {
     quint64 lfs = 0, crs = 0, paragraphs = 0;
@@ -33,7 +34,13 @@ template <class Char> Stop FindBreakEnds(const Char* data, bool lfAfter, quint64
                 const __m128i w = _mm_set1_epi16(short(wanted));
                 return _mm_packs_epi16(_mm_cmpeq_epi16(low, w), _mm_cmpeq_epi16(high, w));
             };
-            nuls = _mm_or_si128(nuls, equal(u'\0'));
+            // U+FDD0 and U+FDD1 differ in the lowest bit only.
+            const __m128i markerBits = _mm_set1_epi16(short(0xFFFE));
+            const __m128i marker = _mm_set1_epi16(short(0xFDD0));
+            const __m128i markers =
+                _mm_packs_epi16(_mm_cmpeq_epi16(_mm_and_si128(low, markerBits), marker),
+                                _mm_cmpeq_epi16(_mm_and_si128(high, markerBits), marker));
+            nuls = _mm_or_si128(nuls, _mm_or_si128(equal(u'\0'), markers));
             lfs |= bits(equal(u'\n'));
             crs |= bits(equal(u'\r'));
             paragraphs |= bits(equal(u'\u2029'));
@@ -49,21 +56,26 @@ template <class Char> Stop FindBreakEnds(const Char* data, bool lfAfter, quint64
     ends = lfs | paragraphs | (crs & ~lfNext);
     if (_mm_movemask_epi8(all) != 0)
         return Stop::NotAscii;
-    return _mm_movemask_epi8(nuls) != 0 ? Stop::Nul : Stop::None;
+    return _mm_movemask_epi8(nuls) != 0 ? Stop::Clean : Stop::None;
 }
 #endif
 
 template <class Char> Stop Classify(Char c) noexcept
 {
     if (c == Char(0))
-        return Stop::Nul;
+        return Stop::Clean;
+    if constexpr (sizeof(Char) == 2) {
+        if (IsFalseBreak(c))
+            return Stop::Clean;
+    }
     if (sizeof(Char) == 1 && CharOf(c) >= 0x80)
         return Stop::NotAscii;
     return Stop::None;
 }
 
 // Adds to starts where each line of data[from, to) after a break starts, data holding size
-// characters in all; stops at the first NUL or, for bytes, the first character beyond ASCII.
+// characters in all; stops at the first NUL or false break or, for bytes, the first character
+// beyond ASCII.
 template <class Char>
 Stop AddLineStarts(const Char* data, qsizetype from, qsizetype to, qsizetype size,
                    std::vector<qsizetype>& starts)
@@ -130,6 +142,20 @@ Stop BreakIntoLines(const Char* data, qsizetype size, std::vector<qsizetype>& st
 
 } // namespace
 
+void ReplaceFalseBreaks(QString& text)
+{
+    const auto found =
+        std::find_if(text.cbegin(), text.cend(), [](QChar c) { return IsFalseBreak(c.unicode()); });
+    if (found == text.cend())
+        return;
+    const qsizetype first = found - text.cbegin();
+    char16_t* const data = reinterpret_cast<char16_t*>(text.data()); // detaches only now
+    for (qsizetype i = first; i < text.size(); ++i) {
+        if (IsFalseBreak(data[i]))
+            data[i] = kFalseBreakReplacement;
+    }
+}
+
 template <class Char> auto BasicTextLines<Char>::Break() -> Found
 {
     const auto breakIntoLines = [this] {
@@ -144,12 +170,14 @@ template <class Char> auto BasicTextLines<Char>::Break() -> Found
     if constexpr (!kUtf16) {
         // Bytes that are no ASCII text go back to their owner as they came, NULs and all:
         // they are decoded, and a NUL may end a broken UTF-8 sequence.
-        if (stop == Stop::Nul &&
+        if (stop == Stop::Clean &&
             !IsAscii(std::string_view(text_.constData(), size_t(text_.size()))))
             return Found::NotAscii;
     }
-    if (stop == Stop::Nul) { // NULs are dropped, as the memo drops them
+    if (stop == Stop::Clean) { // NULs are dropped, as the memo drops them
         text_.removeIf([](auto c) { return c == decltype(c)(0); });
+        if constexpr (kUtf16)
+            ReplaceFalseBreaks(text_);
         stop = text_.isEmpty() ? Stop::None : breakIntoLines();
     }
     if (stop == Stop::NotAscii)

@@ -12,8 +12,22 @@
 #include <type_traits>
 #include <vector>
 
+// Characters that the memo's document would turn into a line break that the text does not
+// have: U+FDD0 and U+FDD1, its frame markers, become block breaks as they go in. The memos take
+// each as U+FFFD on the way in, and text lines do the same, so that what the memo shows, what
+// the window exports and what the tool reads agree. (U+2028 stays: the document keeps it inside
+// its line, as text lines do, though it draws it as a break.)
+constexpr bool IsFalseBreak(char16_t c) noexcept
+{
+    return c == u'\uFDD0' || c == u'\uFDD1';
+}
+inline constexpr char16_t kFalseBreakReplacement = u'\uFFFD';
+// Replaces every false break in text; the text is left untouched when it holds none.
+void ReplaceFalseBreaks(QString& text);
+
 // A text broken into lines the way the memos break pasted text: at CR LF, lone CR,
-// lone LF and U+2029 (the memo document's block separator), with NUL characters dropped.
+// lone LF and U+2029 (the memo document's block separator), with NUL characters dropped and
+// false breaks replaced (see IsFalseBreak; ASCII has none).
 // Every break starts a new line, so "a\r\n" is "a" and ""; an empty text has no line.
 // Lines are views into the one buffer that this object owns. Char is char16_t for UTF-16
 // text (TextLines) or char for text that is all ASCII (AsciiLines).

@@ -10,6 +10,12 @@ TextLines MemoLines(const QPlainTextEdit& memo)
     return TextLines::FromText(memo.document()->toRawText());
 }
 
+void SetMemoText(QPlainTextEdit& memo, QString text)
+{
+    ReplaceFalseBreaks(text);
+    memo.setPlainText(text);
+}
+
 void ClearMemo(QPlainTextEdit& memo)
 {
     memo.clear();

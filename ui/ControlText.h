@@ -11,6 +11,9 @@ class QPlainTextEdit;
 // U+00A0 into a blank.
 TextLines MemoLines(const QPlainTextEdit& memo);
 
+// Gives a memo a new text, each false break taken as U+FFFD as a paste takes it.
+void SetMemoText(QPlainTextEdit& memo, QString text);
+
 // Leaves the memo with no lines, the caret at the start and the view at the top-left.
 void ClearMemo(QPlainTextEdit& memo);
 

@@ -32,6 +32,10 @@ bool IsAscii(QStringView text)
 QStringList ReferenceLines(QString text)
 {
     text.remove(QChar(u'\0'));
+    for (QChar& c : text) {
+        if (c == QChar(u'\uFDD0') || c == QChar(u'\uFDD1'))
+            c = QChar(u'\uFFFD');
+    }
     if (text.isEmpty())
         return {};
     QStringList lines;
@@ -102,6 +106,14 @@ void TextLinesTest::fromText_data()
     QTest::newRow("lone LF") << "a\nb" << QStringList{"a", "b"};
     QTest::newRow("block separator") << U(u"a\u2029b") << QStringList{"a", "b"};
     QTest::newRow("line separator is no break") << U(u"a\u2028b") << QStringList{U(u"a\u2028b")};
+    QTest::newRow("frame markers are no break, shown as U+FFFD")
+        << U(u"1\t3\uFDD02\t4\uFDD1\r\n\uFDD1")
+        << QStringList{U(u"1\t3\uFFFD2\t4\uFFFD"), U(u"\uFFFD")};
+    QTest::newRow("their neighbours stay") << U(u"\uFDCF\uFDD2\u2027\uFFFD\uFDF0")
+                                           << QStringList{U(u"\uFDCF\uFDD2\u2027\uFFFD\uFDF0")};
+    QTest::newRow("false breaks and NULs in a long text")
+        << QString(70, u'a') + QChar(u'\0') + U(u"\uFDD1") + QString(70, u'b') + U(u"\uFDD0\r\nc")
+        << QStringList{QString(70, u'a') + U(u"\uFFFD") + QString(70, u'b') + U(u"\uFFFD"), "c"};
     QTest::newRow("ends with CR LF") << "a\r\n" << QStringList{"a", ""};
     QTest::newRow("ends with LF") << "a\n" << QStringList{"a", ""};
     QTest::newRow("ends with CR") << "a\r" << QStringList{"a", ""};
@@ -293,6 +305,8 @@ void TextLinesTest::longTextInHalves_data()
         << AroundTheMiddle(u"\r\n", u"", 0, u"\r\n");
     QTest::newRow("empty lines only") << Repeat(u"\n", 2 * kHalf);
     QTest::newRow("long lines") << AroundTheMiddle(QString(3000, u'w') + "\r\n", u"\n", 0, rows);
+    QTest::newRow("false breaks in the second half only")
+        << AroundTheMiddle(rows, U(u"1\uFDD0\n2\u2028"), 4, rows) + U(u"\uFDD1");
     QTest::newRow("block separators about the middle")
         << AroundTheMiddle(rows, U(u"\u2029\u2029\r\u2029\n\u2029"), -3, U(u"1\u20292\r\n"));
 }

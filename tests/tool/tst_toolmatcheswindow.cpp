@@ -3,6 +3,7 @@
 #include "Windows.h"
 
 #include "convert/DefaultVisemesMapping.h"
+#include "ui/ControlText.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -38,7 +39,7 @@ Outcome ExportThroughWindow(TfmMain& window, const Settings& settings, const QSt
     window.edFirstFrame->setText(settings.start);
     window.swConvertFramNoToInt->setChecked(!settings.keepFrames);
     if (!settings.mapping.isNull())
-        window.mmVisemesMapping->setPlainText(settings.mapping);
+        SetMemoText(*window.mmVisemesMapping, settings.mapping);
 
     MessageBoxRecorder boxes;
     DialogDriver driver([&target](QFileDialog& dialog) { TypeAndConfirm(dialog, target); });
@@ -113,6 +114,10 @@ void ToolMatchesWindowTest::sameOutcome_data()
         << QStringLiteral("x\rTime Remap\r\n-\n1 0\r2\u0000 1\n3 2\u20294 \u00A0\n"
                           "\t 5.5e0 \t3\t\n7 7")
         << "1" << false << QStringLiteral("\u00A0=nbsp\r\n3=EE\n3=shadowed");
+    QTest::newRow("frame markers and line separators are no breaks")
+        << QStringLiteral(
+               "Time Remap\n-\n1\t3\uFDD02\t4\n5\t1\uFDD1\n6\t2\u2028\n7 x\u20282\n8 9\n")
+        << "1" << false << QStringLiteral("1\uFDD1=one\n2=T\uFDD0WO\n9=N\u2028INE\nx\u20282=X");
     QTest::newRow("names ignore case; Cyrillic visemes; exponents and halves")
         << QStringLiteral("Time Remap\n-\n2.5 a\n3.5 B\n-0.4 \u0416\n1e3 b\n\n") << "0" << false
         << QStringLiteral("A=first\nb=second\n\u0436=\u0436\u0443\u043A");

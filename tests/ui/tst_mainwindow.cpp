@@ -5,6 +5,10 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -90,6 +94,8 @@ private slots:
     void startState_data();
     void startState();
     void memoLinesKeepNoBreakSpaceAndDropNul();
+    void memosInventNoBreak_data();
+    void memosInventNoBreak();
     void accessibility();
     void labelsShowTheirWholeText();
     void switchTogglesAnywhereAndByKey();
@@ -191,6 +197,47 @@ void MainWindowTest::memoLinesKeepNoBreakSpaceAndDropNul()
     Windows w;
     w.main->mmSource->setPlainText(QStringLiteral(u"1\u00a02\r\nx") + QChar(0) + "y\rlast");
     QCOMPARE(Lines(*w.main->mmSource), (QStringList{QStringLiteral(u"1\u00a02"), "xy", "last"}));
+}
+
+void MainWindowTest::memosInventNoBreak_data()
+{
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<QString>("way");
+    for (const char* memo : {"mmSource", "mmVisemesMapping"})
+        for (const char* way : {"paste", "key", "input method", "program"})
+            QTest::addRow("%s, %s", memo, way) << memo << way;
+}
+
+void MainWindowTest::memosInventNoBreak()
+{
+    // Qt's document turns U+FDD0 and U+FDD1 into block breaks: the memos show each as U+FFFD,
+    // one line, as the export and the tool read it. U+2028 stays inside its line.
+    QFETCH(QString, memo);
+    QFETCH(QString, way);
+    Windows w;
+    auto* edit = w.main->findChild<QPlainTextEdit*>(memo);
+    QVERIFY(ShowActive(*w.main));
+    w.main->TabControl->setCurrentWidget(edit->parentWidget());
+    edit->setFocus();
+    edit->clear();
+    const QString given = QStringLiteral(u"1\t3\uFDD02\t4\uFDD1\u2028");
+    if (way == "paste") {
+        QGuiApplication::clipboard()->setText(given);
+        edit->paste();
+    } else if (way == "key") {
+        for (const QChar c : given) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+        }
+    } else if (way == "input method") {
+        QInputMethodEvent commit;
+        commit.setCommitString(given);
+        QApplication::sendEvent(edit, &commit);
+    } else {
+        SetMemoText(*edit, given);
+    }
+    QCOMPARE(edit->document()->blockCount(), 1);
+    QCOMPARE(Lines(*edit), QStringList{QStringLiteral(u"1\t3\uFFFD2\t4\uFFFD\u2028")});
 }
 
 void MainWindowTest::accessibility()
