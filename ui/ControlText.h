@@ -17,6 +17,10 @@ void SetMemoText(QPlainTextEdit& memo, QString text);
 // Leaves the memo with no lines, the caret at the start and the view at the top-left.
 void ClearMemo(QPlainTextEdit& memo);
 
+// Puts the caret at the start of a line (1-based; the first line for 0, the last beyond the
+// end) with no selection, and scrolls it into view.
+void PutCaretOnLine(QPlainTextEdit& memo, qsizetype line);
+
 // Gives an edit box a new text with the caret before its first character and no
 // selection. The text it already holds changes nothing, not even caret or selection.
 void SetEditText(QLineEdit& edit, const QString& text);

@@ -11,6 +11,7 @@
 #include "ui/ProgramIcon.h"
 #include "ui/SaveDialog.h"
 #include "ui/uAbout.h"
+#include "ui/uPreview.h"
 
 #include <QShowEvent>
 
@@ -79,6 +80,23 @@ void TfmMain::miMohoForBlenderClick()
     Guarded([this] { ExportMohoForBlender(); });
 }
 
+void TfmMain::miPreviewClick()
+{
+    Guarded([this] {
+        if (!preview_) {
+            preview_ = new TfmPreview(*this, decimalSeparator_);
+            // Its shortcut works in the preview too.
+            preview_->addAction(miPreview);
+            connect(preview_, &TfmPreview::VisibilityChanged, miPreview, &QAction::setChecked);
+        }
+        preview_->setVisible(miPreview->isChecked());
+        if (preview_->isVisible()) {
+            preview_->raise();
+            preview_->activateWindow();
+        }
+    });
+}
+
 void TfmMain::ExportMohoForBlender()
 {
     if (!SaveDialog->Execute())
@@ -92,6 +110,8 @@ void TfmMain::ExportMohoForBlender()
             ConversionOptions{swConvertFramNoToInt->isChecked(), decimalSeparator_});
         output.SaveToFile(SaveDialog->FileName());
     } catch (...) {
+        if (preview_)
+            preview_->RevealFirstFailure();
         ShowErrorMessage(QStringLiteral("Error Source!"));
     }
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class SaveDialog;
+class TfmPreview;
 
 // The main window: its controls come from uMain.ui (and, on Windows, the variant
 // uMain.windows.json); the layout binds the menu items and the button to the slots below.
@@ -35,6 +36,8 @@ public slots:
     void miExitClick();
     void miAboutClick();
     void miMohoForBlenderClick();
+    // View > Preview: shows or hides the preview, made at its first showing.
+    void miPreviewClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,6 +45,7 @@ protected:
 private:
     // The regional decimal separator as it was when the program started.
     const QChar decimalSeparator_;
+    TfmPreview* preview_ = nullptr;
 };
 
 extern TfmMain* fmMain;

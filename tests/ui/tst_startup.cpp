@@ -24,6 +24,7 @@ private slots:
     void writeBeyondFileSizeLimitIsAWriteError();
     void windowsCreatedHiddenMainFirst();
     void runShowsMainWindowAndEndsWithZero();
+    void runEndsWithThePreviewOpen();
 
 private:
     Application& application_;
@@ -91,6 +92,25 @@ void StartupTest::runShowsMainWindowAndEndsWithZero()
     QVERIFY(aboutHidden);
     QVERIFY(onConvert);
     QCOMPARE(client, QSize(640, 583));
+}
+
+void StartupTest::runEndsWithThePreviewOpen()
+{
+    // The preview is a window of its own: File > Exit still ends the run while it is open.
+    QVERIFY(fmMain);
+    bool previewShown = false;
+    QTimer::singleShot(0, fmMain, [&] {
+        fmMain->miPreview->trigger();
+        const auto* preview = fmMain->findChild<QWidget*>(QStringLiteral("TfmPreview"));
+        previewShown = preview && preview->isVisible() && preview->isWindow();
+        fmMain->miExit->trigger();
+    });
+    QTimer backstop;
+    backstop.setSingleShot(true);
+    connect(&backstop, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+    backstop.start(20000);
+    QCOMPARE(application_.Run(), 0);
+    QVERIFY(previewShown);
 }
 
 int main(int argc, char* argv[])

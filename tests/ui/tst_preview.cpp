@@ -1,0 +1,477 @@
+#include "DialogDriver.h"
+#include "Windows.h"
+
+#include "ui/ControlText.h"
+#include "ui/SaveDialog.h"
+#include "ui/uPreview.h"
+
+#include <QAccessible>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+#include <atomic>
+#include <functional>
+
+// View > Preview: the file the export would write and the problems the check finds, in a
+// window of its own that follows the user's edits.
+namespace {
+
+// Line 4 has an unmapped value, line 5 an unreadable frame, line 6 a frame below line 4's.
+const QString kSource = QStringLiteral("Time Remap\n\tFrame\tseconds\t\n\t1\t0\t\n\t5\t15\t\n"
+                                       "\tten\t6\t\n\t3\t1\t\n");
+
+QStringList Rows(const QAbstractItemModel& model)
+{
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells << model.index(row, column).data().toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+// The problems as "place|severity", without the messages.
+QStringList Problems(const TfmPreview& preview)
+{
+    QStringList rows;
+    const QAbstractItemModel& model = preview.ProblemModel();
+    for (int row = 0; row < model.rowCount(); ++row)
+        rows << model.index(row, ProblemsModel::LineColumn).data().toString() + u'|' +
+                    model.index(row, ProblemsModel::SeverityColumn).data().toString();
+    return rows;
+}
+
+QString Summary(const TfmPreview& preview)
+{
+    return preview.lbSummary->text().replace(QChar(0x202F), u' ');
+}
+
+TfmPreview* Open(TfmMain& main)
+{
+    main.miPreview->trigger();
+    auto* preview = main.findChild<TfmPreview*>();
+    if (preview && !QTest::qWaitFor([preview] { return preview->Current(); }))
+        return nullptr;
+    return preview;
+}
+
+// A check that waits for the test to let it go, and tells whether it was cancelled.
+struct HeldCheck
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> sawCancel{false};
+    std::atomic<int> calls{0};
+};
+
+} // namespace
+
+class PreviewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init();
+    void cleanup();
+
+    void hiddenAtStartMainWindowUnchanged();
+    void toggles_data();
+    void toggles();
+    void contents();
+    void problemsOfStartFrameAndMapping();
+    void updatesAfterEditsPause_data();
+    void updatesAfterEditsPause();
+    void hiddenPreviewChecksNothing();
+    void staleCheckDropped();
+    void activationGoesToTheLine_data();
+    void activationGoesToTheLine();
+    void keyboardOnly();
+    void failedExportShowsTheFailureFirst_data();
+    void failedExportShowsTheFailureFirst();
+    void accessibleNames();
+
+private:
+    std::unique_ptr<Windows> w_;
+};
+
+void PreviewTest::init()
+{
+    w_ = std::make_unique<Windows>();
+}
+
+void PreviewTest::cleanup()
+{
+    w_.reset();
+}
+
+void PreviewTest::hiddenAtStartMainWindowUnchanged()
+{
+    TfmMain& main = *w_->main;
+    QVERIFY(ShowActive(main));
+    QVERIFY(!main.findChild<TfmPreview*>());
+    QCOMPARE(main.centralWidget()->size(), QSize(640, 583));
+    const auto names = [](QWidget* menu) {
+        QStringList list;
+        for (QAction* action : menu->actions())
+            list << (action->menu() ? action->menu()->objectName() : action->objectName());
+        return list;
+    };
+    // The File and Help menus as they were; View after them.
+    QCOMPARE(names(main.mmMainMenu), (QStringList{"miFile", "miHelp", "miView"}));
+    QCOMPARE(names(main.miFile),
+             (QStringList{"miNew", "MenuItem5", "miExport", "MenuItem1", "miExit"}));
+    QCOMPARE(names(main.miHelp), QStringList{"miAbout"});
+    QCOMPARE(names(main.miView), QStringList{"miPreview"});
+    QCOMPARE(main.miView->title(), "View");
+    QCOMPARE(main.miPreview->text(), "Preview");
+    QCOMPARE(main.miPreview->shortcut(), QKeySequence(Qt::Key_F8));
+    QVERIFY(main.miPreview->isCheckable());
+    QVERIFY(!main.miPreview->isChecked());
+    // No specified shortcut is taken, nor one of a memo or the edit box.
+    for (QAction* action : main.findChildren<QAction*>())
+        if (action != main.miPreview)
+            QVERIFY(action->shortcut() != main.miPreview->shortcut());
+
+    const QRect frame = main.frameGeometry();
+    const QRect tabs = main.TabControl->geometry();
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    QVERIFY(preview->isWindow());
+    QCOMPARE(main.frameGeometry(), frame);
+    QCOMPARE(main.centralWidget()->size(), QSize(640, 583));
+    QCOMPARE(main.TabControl->geometry(), tabs);
+    main.miPreview->trigger();
+    QVERIFY(preview->isHidden());
+    QCOMPARE(main.frameGeometry(), frame);
+}
+
+void PreviewTest::toggles_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("menu command") << "menu";
+    QTest::newRow("F8 in the main window") << "F8 main";
+    QTest::newRow("F8 in the preview") << "F8 preview";
+    QTest::newRow("Escape in the preview") << "Escape";
+    QTest::newRow("close box") << "close";
+}
+
+void PreviewTest::toggles()
+{
+    QFETCH(QString, way);
+    TfmMain& main = *w_->main;
+    QVERIFY(ShowActive(main));
+    main.mmSource->setFocus();
+    QTest::keyClick(main.windowHandle(), Qt::Key_F8);
+    auto* preview = main.findChild<TfmPreview*>();
+    QVERIFY(preview);
+    QVERIFY(preview->isVisible());
+    QVERIFY(main.miPreview->isChecked());
+
+    if (way == "menu") {
+        main.miPreview->trigger();
+    } else if (way == "F8 main") {
+        QVERIFY(ShowActive(main));
+        QTest::keyClick(main.windowHandle(), Qt::Key_F8);
+    } else {
+        QVERIFY(ShowActive(*preview));
+        if (way == "F8 preview")
+            QTest::keyClick(preview->windowHandle(), Qt::Key_F8);
+        else if (way == "Escape")
+            QTest::keyClick(preview->windowHandle(), Qt::Key_Escape);
+        else
+            preview->close();
+    }
+    QVERIFY(preview->isHidden());
+    QVERIFY(!main.miPreview->isChecked());
+    QVERIFY(main.isVisible());
+
+    // And back, the same window.
+    main.miPreview->trigger();
+    QVERIFY(preview->isVisible());
+    QCOMPARE(main.findChildren<TfmPreview*>().size(), 1);
+}
+
+void PreviewTest::contents()
+{
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(kSource);
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    QCOMPARE(Rows(preview->FileModel()),
+             (QStringList{"|MohoSwitch1", "3|1 Rest", "4|5 ", "6|3 AH"}));
+    QCOMPARE(Problems(*preview), (QStringList{"4|Warning", "5|Failure", "6|Warning"}));
+    QCOMPARE(preview->ProblemModel().index(1, ProblemsModel::ProblemColumn).data().toString(),
+             "'ten' is not a frame number: the export stops with \"Error Source!\" and writes no "
+             "file. Correct the frame, or turn off Convert Frame No. to Integer to copy it as it "
+             "is.");
+    QCOMPARE(Summary(*preview), "3 records, 2 warnings, 1 failure");
+    QVERIFY(preview->windowTitle().startsWith("Preview - Orvalen 20"));
+}
+
+void PreviewTest::problemsOfStartFrameAndMapping()
+{
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(QStringLiteral("Time Remap\n-\n1 0\n"));
+    main.edFirstFrame->setText("abc");
+    main.mmVisemesMapping->appendPlainText("junk");
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    QCOMPARE(Problems(*preview), (QStringList{"Start Frame|Failure", "Visemes Match 16|Note"}));
+    QCOMPARE(preview->ProblemModel().index(0, ProblemsModel::ProblemColumn).data().toString(),
+             "'abc' is not a valid integer value.");
+    QCOMPARE(Summary(*preview), "1 record, 0 warnings, 1 failure");
+}
+
+void PreviewTest::updatesAfterEditsPause_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("file");
+    QTest::newRow("source") << "source" << QStringList{"|MohoSwitch1", "3|1 Rest", "4|2 G"};
+    QTest::newRow("start frame") << "start frame" << QStringList{"|MohoSwitch1", "3|10 Rest"};
+    QTest::newRow("mapping") << "mapping" << QStringList{"|MohoSwitch1", "3|1 Closed"};
+    QTest::newRow("switch") << "switch" << QStringList{"|MohoSwitch1", "3|1.4 Rest"};
+}
+
+void PreviewTest::updatesAfterEditsPause()
+{
+    QFETCH(QString, input);
+    QFETCH(QStringList, file);
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(QStringLiteral("Time Remap\n-\n1.4 0"));
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    QCOMPARE(Rows(preview->FileModel()), (QStringList{"|MohoSwitch1", "3|1 Rest"}));
+    QSignalSpy updated(preview, &TfmPreview::Updated);
+
+    // Three edits in quick succession, as typing makes them.
+    for (int i = 0; i < 3; ++i) {
+        if (input == "source") {
+            QTextCursor end(main.mmSource->document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(i == 0 ? "\n" : i == 1 ? "2" : " 2");
+        } else if (input == "start frame") {
+            main.edFirstFrame->setText(i == 0 ? "" : i == 1 ? "1" : "10");
+        } else if (input == "mapping") {
+            SetMemoText(*main.mmVisemesMapping, i < 2 ? "0=Rest" : "0=Closed");
+        } else if (i == 0) {
+            main.swConvertFramNoToInt->toggle();
+        }
+        QTest::qWait(PreviewChecker::kDelayMs / 4);
+        QCOMPARE(updated.count(), 0); // still waiting for the pause
+    }
+    QTRY_COMPARE(updated.count(), 1);
+    QCOMPARE(Rows(preview->FileModel()), file);
+    QTest::qWait(PreviewChecker::kDelayMs * 2);
+    QCOMPARE(updated.count(), 1);
+}
+
+void PreviewTest::hiddenPreviewChecksNothing()
+{
+    TfmMain& main = *w_->main;
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    std::atomic<int> calls{0};
+    preview->SetCheckRunner([&calls](const CheckInputs& inputs, const std::atomic<bool>& cancel) {
+        ++calls;
+        return CheckExport(inputs, cancel);
+    });
+    QTRY_VERIFY(preview->Current());
+    QCOMPARE(calls.load(), 1);
+    main.miPreview->trigger();
+    main.mmSource->setPlainText(kSource);
+    main.edFirstFrame->setText("7");
+    QTest::qWait(PreviewChecker::kDelayMs * 2);
+    QCOMPARE(calls.load(), 1);
+    // Shown again, it checks what the controls hold now.
+    main.miPreview->trigger();
+    QTRY_VERIFY(preview->Current());
+    QCOMPARE(calls.load(), 2);
+    QCOMPARE(preview->FileModel().index(1, 1).data().toString(), "7 Rest");
+}
+
+void PreviewTest::staleCheckDropped()
+{
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(QStringLiteral("Time Remap\n-\n1 0\n"));
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    QSignalSpy updated(preview, &TfmPreview::Updated);
+    HeldCheck held;
+    // The first check waits to be let go and then reports what it read, cancelled or not.
+    preview->SetCheckRunner([&held](const CheckInputs& inputs, const std::atomic<bool>& cancel) {
+        if (held.calls++ == 0) {
+            while (!held.release)
+                QThread::msleep(1);
+            held.sawCancel = cancel.load();
+            return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping,
+                                  inputs.options);
+        }
+        return CheckExport(inputs, cancel);
+    });
+    QTRY_COMPARE(held.calls.load(), 1);
+    main.edFirstFrame->setText("20"); // while the first check runs
+    held.release = true;
+    QTRY_COMPARE(updated.count(), 1);
+    QVERIFY(held.sawCancel);
+    QCOMPARE(held.calls.load(), 2);
+    QCOMPARE(preview->FileModel().index(1, 1).data().toString(), "20 Rest");
+    QTest::qWait(PreviewChecker::kDelayMs * 2);
+    QCOMPARE(updated.count(), 1);
+}
+
+void PreviewTest::activationGoesToTheLine_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("line");
+    // Problems: start frame, mapping line 16, then source lines 4, 5 and 6.
+    QTest::newRow("unreadable frame") << "problems" << 3 << "mmSource" << 5;
+    QTest::newRow("mapping line") << "problems" << 1 << "mmVisemesMapping" << 16;
+    QTest::newRow("start frame") << "problems" << 0 << "edFirstFrame" << 0;
+    QTest::newRow("record") << "file" << 3 << "mmSource" << 6;
+    QTest::newRow("header line") << "file" << 0 << "mmSource" << 1;
+}
+
+void PreviewTest::activationGoesToTheLine()
+{
+    QFETCH(QString, list);
+    QFETCH(int, row);
+    QFETCH(QString, focus);
+    QFETCH(int, line);
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(kSource + QString(200, u'\n')); // room to scroll
+    main.edFirstFrame->setText("x");
+    main.mmVisemesMapping->appendPlainText("junk");
+    main.TabControl->setCurrentWidget(list == "file" ? main.tiOptions : main.tiConvert);
+    QVERIFY(ShowActive(main));
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    QVERIFY(ShowActive(*preview));
+    QTableView* view = list == "file" ? preview->tvFile : preview->tvProblems;
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+
+    auto* target = main.findChild<QWidget*>(focus);
+    QCOMPARE(main.TabControl->currentWidget(), target->parentWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(target)) {
+        QCOMPARE(memo->textCursor().blockNumber() + 1, line);
+        QCOMPARE(memo->textCursor().positionInBlock(), 0);
+        QVERIFY(memo->viewport()->rect().intersects(memo->cursorRect()));
+    }
+}
+
+void PreviewTest::keyboardOnly()
+{
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(kSource);
+    QVERIFY(ShowActive(main));
+    main.mmSource->setFocus();
+    QTest::keyClick(main.windowHandle(), Qt::Key_F8);
+    auto* preview = main.findChild<TfmPreview*>();
+    QVERIFY(preview);
+    QTRY_VERIFY(preview->Current());
+    QVERIFY(ShowActive(*preview));
+    // Tab goes from list to list, the arrows move in a list, Enter goes to the line.
+    preview->tvFile->setFocus();
+    QTest::keyClick(preview->windowHandle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), preview->tvProblems);
+    QTest::keyClick(preview->windowHandle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), preview->tvFile);
+    QTest::keyClick(preview->windowHandle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), preview->tvProblems);
+    QTest::keyClick(preview->windowHandle(), Qt::Key_Home);
+    QTest::keyClick(preview->windowHandle(), Qt::Key_Down);
+    QCOMPARE(preview->tvProblems->currentIndex().row(), 1);
+    QTest::keyClick(preview->windowHandle(), Qt::Key_Enter);
+    QTRY_COMPARE(QApplication::focusWidget(), main.mmSource);
+    QCOMPARE(main.mmSource->textCursor().blockNumber() + 1, 5);
+}
+
+void PreviewTest::failedExportShowsTheFailureFirst_data()
+{
+    QTest::addColumn<bool>("editJustBefore");
+    QTest::newRow("preview up to date") << false;
+    QTest::newRow("source edited just before the export") << true;
+}
+
+void PreviewTest::failedExportShowsTheFailureFirst()
+{
+    QFETCH(bool, editJustBefore);
+    TfmMain& main = *w_->main;
+    // Hundreds of warnings before the failing line and after it.
+    QString source = QStringLiteral("Time Remap\n-\n");
+    for (int i = 1; i <= 400; ++i)
+        source += QStringLiteral("%1 99\n").arg(i);
+    QString after;
+    for (int i = 401; i <= 500; ++i)
+        after += QStringLiteral("%1 99\n").arg(i);
+    const QString failing = QStringLiteral("bad 1\n");
+    main.mmSource->setPlainText(editJustBefore ? source + after : source + failing + after);
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    QVERIFY(preview->tvProblems->currentIndex().row() != 400);
+    if (editJustBefore) {
+        QTextCursor line(main.mmSource->document()->findBlockByNumber(402));
+        line.insertText(failing);
+        QVERIFY(!preview->Current());
+    }
+
+    QTemporaryDir folder;
+    main.SaveDialog->AnswerWith([&folder] { return folder.filePath("take.dat"); });
+    MessageBoxRecorder boxes;
+    main.miMohoForBlender->trigger();
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.front().text, "Error Source!");
+
+    QTRY_VERIFY(preview->Current());
+    const QModelIndex current = preview->tvProblems->currentIndex();
+    QCOMPARE(current.row(), 400);
+    QCOMPARE(current.data().toString(), "403");
+    QCOMPARE(preview->ProblemModel().index(400, ProblemsModel::SeverityColumn).data().toString(),
+             "Failure");
+    QVERIFY(preview->tvProblems->selectionModel()->isRowSelected(400));
+    QCOMPARE(preview->tvProblems->rowAt(0), 400); // the first row in sight
+}
+
+void PreviewTest::accessibleNames()
+{
+    TfmPreview* preview = Open(*w_->main);
+    QVERIFY(preview);
+    const struct
+    {
+        QWidget* control;
+        QString name;
+        QAccessible::Role role;
+    } expected[] = {
+        {preview->tvProblems, "Problems", QAccessible::Table},
+        {preview->tvFile, "File as written", QAccessible::Table},
+        {preview->lbProblems, "Problems:", QAccessible::StaticText},
+        {preview->lbFile, "File as written:", QAccessible::StaticText},
+        {preview->lbSummary, Summary(*preview), QAccessible::StaticText},
+    };
+    for (const auto& e : expected) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(e.control);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name).replace(QChar(0x202F), u' '), e.name);
+        QCOMPARE(a->role(), e.role);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(preview)->text(QAccessible::Name),
+             preview->windowTitle());
+    QCOMPARE(preview->lbSummary->accessibleDescription(), "Summary");
+    QCOMPARE(preview->tvProblems->model()->headerData(0, Qt::Horizontal).toString(), "Line");
+}
+
+QTEST_MAIN(PreviewTest)
+#include "tst_preview.moc"

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "convert/Diagnostics.h"
+
+#include <QAbstractTableModel>
+
+#include <memory>
+#include <vector>
+
+// A check's diagnostics arranged for the preview: which are records of the file and which are
+// problems. Arranged on the thread that checked, so that the window only swaps it in.
+struct CheckedExport
+{
+    Diagnostics diagnostics;
+    std::vector<qsizetype> records;    // Written items, in line order
+    std::vector<qsizetype> problems;   // items above Info, in the check's order
+    qsizetype firstSourceFailure = -1; // its row among the problems: the line the export stops at
+};
+
+CheckedExport Arrange(Diagnostics diagnostics);
+
+// Where a diagnostic points to in the main window.
+struct PreviewPlace
+{
+    Memo memo = Memo::Source;
+    qsizetype line = 0; // 1-based; 0 for the whole text and for the start frame
+};
+
+// The file as the export would write it: the header line, then one row per record with the
+// source line it comes from beside it. The records are only formatted as rows are drawn, so
+// that a million of them cost no more than a screenful.
+class WrittenFileModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { LineColumn, RecordColumn, ColumnCount };
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void Show(std::shared_ptr<const CheckedExport> checked);
+    PreviewPlace Place(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    std::shared_ptr<const CheckedExport> checked_;
+};
+
+// The problems: failures, warnings and notes, each with the place it points to.
+class ProblemsModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column { LineColumn, SeverityColumn, ProblemColumn, ColumnCount };
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void Show(std::shared_ptr<const CheckedExport> checked);
+    PreviewPlace Place(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+private:
+    const Diagnostic& At(int row) const;
+    std::shared_ptr<const CheckedExport> checked_;
+};

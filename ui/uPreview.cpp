@@ -1,0 +1,217 @@
+#include "ui/uPreview.h"
+
+#include "ui/ControlText.h"
+#include "ui/HandlerGuard.h"
+#include "ui/uMain.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
+
+namespace {
+void SetUpList(QTableView& view, QAbstractItemModel& model)
+{
+    view.setModel(&model);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the list; the arrows move in it.
+    view.setTabKeyNavigation(false);
+    view.setWordWrap(false);
+    view.setAlternatingRowColors(true);
+    view.verticalHeader()->hide();
+    // Rows of one height, columns of set widths: a million rows are never measured.
+    view.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);
+    view.horizontalHeader()->setStretchLastSection(true);
+    view.horizontalHeader()->setHighlightSections(false);
+    view.setColumnWidth(0,
+                        view.fontMetrics().horizontalAdvance(QStringLiteral("Visemes Match 99")));
+}
+} // namespace
+
+TfmPreview::TfmPreview(TfmMain& mainWindow, QChar decimalSeparator)
+    : QWidget(&mainWindow, Qt::Window), main_(mainWindow),
+      checker_({mainWindow.mmSource, mainWindow.edFirstFrame, mainWindow.mmVisemesMapping,
+                mainWindow.swConvertFramNoToInt, decimalSeparator})
+{
+    setupUi(this);
+    // Closing the main window ends the run with the preview open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("Preview - ") + mainWindow.windowTitle());
+    setWindowIcon(mainWindow.windowIcon());
+    SetUpList(*tvProblems, problems_);
+    SetUpList(*tvFile, file_);
+    tvProblems->setColumnWidth(
+        ProblemsModel::SeverityColumn,
+        tvProblems->fontMetrics().horizontalAdvance(QStringLiteral("Warning")) +
+            tvProblems->iconSize().width() + 24);
+    Lists->setStretchFactor(0, 1);
+    Lists->setStretchFactor(1, 2);
+
+    connect(&checker_, &PreviewChecker::Checked, this,
+            [this](std::shared_ptr<const CheckedExport> checked) {
+                Guarded([&] { Show(std::move(checked)); });
+            });
+    connect(&checker_, &PreviewChecker::Failed, this,
+            [this](const QString& what) { Guarded([&] { ShowFailure(what); }); });
+    connect(tvProblems, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+        Guarded([&] { GoTo(problems_.Place(index.row())); });
+    });
+    connect(tvFile, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { Guarded([&] { GoTo(file_.Place(index.row())); }); });
+}
+
+TfmPreview::~TfmPreview() = default;
+
+void TfmPreview::SetCheckRunner(CheckRunner runner)
+{
+    checker_.SetRunner(std::move(runner));
+}
+
+void TfmPreview::Recheck()
+{
+    checker_.CheckNow();
+}
+
+void TfmPreview::showEvent(QShowEvent* event)
+{
+    Guarded([&] {
+        if (!event->spontaneous()) {
+            PlaceBeside();
+            checker_.SetActive(true);
+            emit VisibilityChanged(true);
+        }
+    });
+    QWidget::showEvent(event);
+}
+
+void TfmPreview::hideEvent(QHideEvent* event)
+{
+    Guarded([&] {
+        if (!event->spontaneous()) {
+            checker_.SetActive(false);
+            revealFailure_ = false;
+            emit VisibilityChanged(false);
+        }
+    });
+    QWidget::hideEvent(event);
+}
+
+void TfmPreview::keyPressEvent(QKeyEvent* event)
+{
+    Guarded([&] {
+        if (event->matches(QKeySequence::Cancel)) {
+            hide();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    });
+}
+
+void TfmPreview::PlaceBeside()
+{
+    if (placed_)
+        return;
+    placed_ = true;
+    // Beside the main window where the screen has room, so that neither hides the other.
+    const QScreen* screen = main_.screen();
+    if (!screen || !main_.isVisible())
+        return;
+    const QRect room = screen->availableGeometry();
+    const QRect main = main_.frameGeometry();
+    const QSize frame = main.size() - main_.size();
+    const QSize outer = size() + frame;
+    if (main.right() + outer.width() <= room.right())
+        move(main.right() + 1, main.top());
+    else if (main.left() - outer.width() >= room.left())
+        move(main.left() - outer.width(), main.top());
+}
+
+void TfmPreview::Show(std::shared_ptr<const CheckedExport> checked)
+{
+    const int problemRow = tvProblems->currentIndex().row();
+    const int fileRow = tvFile->currentIndex().row();
+    const int problemScroll = tvProblems->verticalScrollBar()->value();
+    const int fileScroll = tvFile->verticalScrollBar()->value();
+
+    std::shared_ptr<const CheckedExport> previous = std::move(shown_);
+    shown_ = std::move(checked);
+    problems_.Show(shown_);
+    file_.Show(shown_);
+    checker_.Discard(std::move(previous));
+    lbSummary->setText(FormatSummary(shown_->diagnostics.summary));
+
+    // Where the user was, as near as the new lists allow.
+    const auto restore = [](QTableView& view, int row, int scroll) {
+        if (row >= 0 && row < view.model()->rowCount())
+            view.setCurrentIndex(view.model()->index(row, 0));
+        view.verticalScrollBar()->setValue(scroll);
+    };
+    restore(*tvProblems, problemRow, problemScroll);
+    restore(*tvFile, fileRow, fileScroll);
+    if (revealFailure_) {
+        revealFailure_ = false;
+        SelectFirstFailure();
+    }
+    emit Updated();
+}
+
+void TfmPreview::ShowFailure(const QString& what)
+{
+    revealFailure_ = false;
+    lbSummary->setText(QStringLiteral("The check could not finish (%1); the lists show an earlier "
+                                      "check. Edit the text to try again.")
+                           .arg(what));
+    emit Updated();
+}
+
+void TfmPreview::SelectFirstFailure()
+{
+    if (!shown_ || shown_->firstSourceFailure < 0)
+        return;
+    const QModelIndex index = problems_.index(int(shown_->firstSourceFailure), 0);
+    tvProblems->setCurrentIndex(index);
+    tvProblems->scrollTo(index, QAbstractItemView::PositionAtTop);
+}
+
+void TfmPreview::RevealFirstFailure() noexcept
+{
+    Guarded([this] {
+        if (!isVisible())
+            return;
+        checker_.Flush();
+        if (checker_.Current())
+            SelectFirstFailure();
+        else
+            revealFailure_ = true;
+    });
+}
+
+void TfmPreview::GoTo(const PreviewPlace& place)
+{
+    QWidget* target = nullptr;
+    switch (place.memo) {
+    case Memo::Source:
+        main_.TabControl->setCurrentWidget(main_.tiConvert);
+        PutCaretOnLine(*main_.mmSource, place.line);
+        target = main_.mmSource;
+        break;
+    case Memo::Mapping:
+        main_.TabControl->setCurrentWidget(main_.tiOptions);
+        PutCaretOnLine(*main_.mmVisemesMapping, place.line);
+        target = main_.mmVisemesMapping;
+        break;
+    case Memo::StartFrame:
+        main_.TabControl->setCurrentWidget(main_.tiConvert);
+        main_.edFirstFrame->selectAll();
+        target = main_.edFirstFrame;
+        break;
+    }
+    main_.raise();
+    main_.activateWindow();
+    target->setFocus(Qt::OtherFocusReason);
+}

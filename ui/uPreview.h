@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/PreviewChecker.h"
+#include "ui/PreviewModels.h"
+#include "ui_uPreview.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QHBoxLayout;
+class TfmMain;
+
+// The preview: the file the export would write, with the source line of each record, and the
+// problems the check finds, following the user's edits. A window of its own, owned by the main
+// window and hidden until View > Preview shows it. Its layout is uPreview.ui.
+class TfmPreview : public QWidget, public Ui::TfmPreview
+{
+    Q_OBJECT
+public:
+    TfmPreview(TfmMain& mainWindow, QChar decimalSeparator);
+    ~TfmPreview() override;
+
+    // The row above the lists, for controls that choose how the check runs.
+    QHBoxLayout* ToolRowLayout() const { return ToolRow; }
+    // Checks with runner from now on (a control in the tool row chose other options).
+    void SetCheckRunner(CheckRunner runner);
+    // Checks again at once.
+    void Recheck();
+
+    // For an export that ended in "Error Source!": shows the first failure of the source,
+    // selected and current, once the check of the inputs the export read is in.
+    void RevealFirstFailure() noexcept;
+
+    // Puts the caret on the line a diagnostic points to, in the main window.
+    void GoTo(const PreviewPlace& place);
+
+    const WrittenFileModel& FileModel() const { return file_; }
+    const ProblemsModel& ProblemModel() const { return problems_; }
+    bool Current() const noexcept { return checker_.Current(); }
+
+signals:
+    // The lists show a new check.
+    void Updated();
+    void VisibilityChanged(bool visible);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void Show(std::shared_ptr<const CheckedExport> checked);
+    void ShowFailure(const QString& what);
+    void SelectFirstFailure();
+    void PlaceBeside();
+
+    TfmMain& main_;
+    WrittenFileModel file_;
+    ProblemsModel problems_;
+    PreviewChecker checker_;
+    std::shared_ptr<const CheckedExport> shown_;
+    bool revealFailure_ = false;
+    bool placed_ = false;
+};
