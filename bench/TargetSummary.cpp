@@ -65,6 +65,16 @@ void TargetSummary::Finalize()
     };
     const std::string big = "rows:1000000", small = "rows:10000";
 
+    if (const double t = Seconds("check/rows:20000"); t > 0)
+        line("check of 20 000 rows (ms)", t * 1e3, "", "<= 5", Verdict(t * 1e3 <= 5));
+    if (const Figure* f = Find("preview/start_frame_key/" + big)) {
+        const double t = f->counters.at("median_key_ms");
+        line("keystroke in Start Frame, 1 000 000 rows, preview open (ms)", t, "", "<= 16",
+             Verdict(t <= 16));
+        line("  the slowest of them (ms)", f->counters.at("max_key_ms"), "", "none", "");
+        line("  last keystroke to the preview showing its check (ms)",
+             f->counters.at("last_key_to_preview_ms"), "", "none", "");
+    }
     if (const double t = Seconds("export/" + big); t > 0)
         line("export of 1 000 000 rows through the window (s)", t, "", "<= 0.3", Verdict(t <= 0.3));
     // Growth is judged on the work, the processor time of all threads; large texts are

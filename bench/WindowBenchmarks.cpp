@@ -1,25 +1,29 @@
 // The main window's paths, offscreen: filling the Source memo as a paste does (beside a bare
-// QPlainTextEdit), reading its lines, and the whole export from the menu command to the
-// written file with the save dialog answered at once.
+// QPlainTextEdit), reading its lines, the whole export from the menu command to the written
+// file with the save dialog answered at once, and typing with the preview open.
 #include "BenchSetup.h"
 #include "PeakMemory.h"
 
 #include "ui/ControlText.h"
 #include "ui/SaveDialog.h"
 #include "ui/uMain.h"
+#include "ui/uPreview.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -170,6 +174,70 @@ void ExportWithoutDialog(benchmark::State& state)
     Export(state, false);
 }
 
+// Runs the event loop until done() or the time is up; false then.
+template <class Done> bool RunUntil(Done done, int milliseconds = 60'000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Keystrokes in Start Frame with the block pasted and the preview open, at a typing pace that
+// lets the preview's check start between them (and, for a large block, be cancelled by the
+// next): each timed from the key to the event loop idle again. Afterwards, the time from the
+// last keystroke to the preview showing its check.
+void PreviewKeystroke(benchmark::State& state)
+{
+    constexpr int kPauseMs = 300;
+    const qsizetype rows = state.range(0);
+    TfmMain& window = *fmMain;
+    Paste(*window.mmSource, rows);
+    const PeakMemory peak;
+    window.miPreview->trigger();
+    auto* preview = window.findChild<TfmPreview*>();
+    if (!preview || !preview->isVisible() || !RunUntil([preview] { return preview->Current(); })) {
+        state.SkipWithError("the preview did not show its check");
+        return;
+    }
+    QLineEdit& edit = *window.edFirstFrame;
+    edit.setFocus();
+    std::vector<double> keys;
+    QElapsedTimer timer;
+    for (auto _ : state) {
+        // A digit and its Backspace in turn, so that the start frame stays short.
+        const Qt::Key key = edit.text().size() > 1 ? Qt::Key_Backspace : Qt::Key_2;
+        timer.start();
+        QTest::keyClick(&edit, key);
+        QCoreApplication::processEvents();
+        keys.push_back(double(timer.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        RunUntil([&timer] { return timer.elapsed() >= kPauseMs; });
+        state.ResumeTiming();
+    }
+    const bool settled = RunUntil([preview] { return preview->Current(); });
+    const double settleMs = double(timer.nsecsElapsed()) / 1e6;
+    state.counters["median_key_ms"] = Median(keys);
+    state.counters["max_key_ms"] = keys.empty() ? 0 : *std::max_element(keys.begin(), keys.end());
+    state.counters["last_key_to_preview_ms"] = settleMs;
+    state.counters["peak_MiB"] = peak.AddedMiB();
+    window.miPreview->trigger();
+    SetEditText(edit, QStringLiteral("1"));
+    Empty(*window.mmSource);
+    if (!settled)
+        state.SkipWithError("the preview did not catch up with the last keystroke");
+}
+
 } // namespace
 
 void RegisterWindowBenchmarks(const BenchPlan& plan)
@@ -180,4 +248,10 @@ void RegisterWindowBenchmarks(const BenchPlan& plan)
     plan.Apply(benchmark::RegisterBenchmark("memo_lines", MemoLinesRead));
     plan.Apply(benchmark::RegisterBenchmark("export", ExportThroughDialog));
     plan.Apply(benchmark::RegisterBenchmark("export/no_dialog", ExportWithoutDialog));
+    benchmark::internal::Benchmark* const keystroke =
+        benchmark::RegisterBenchmark("preview/start_frame_key", PreviewKeystroke);
+    plan.Apply(keystroke);
+    // Each keystroke waits for the next at a typing pace: a fixed count, not a minimum time.
+    if (!plan.once)
+        keystroke->Iterations(25);
 }
