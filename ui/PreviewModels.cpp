@@ -66,7 +66,11 @@ int WrittenFileModel::columnCount(const QModelIndex& parent) const
 
 QVariant WrittenFileModel::data(const QModelIndex& index, int role) const
 {
-    if (!checked_ || !index.isValid() || role != Qt::DisplayRole)
+    if (!checked_ || !index.isValid())
+        return {};
+    if (role == Qt::TextAlignmentRole && index.column() == LineColumn)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
         return {};
     if (index.row() == 0) {
         if (index.column() == LineColumn)
@@ -165,6 +169,8 @@ QVariant ProblemsModel::data(const QModelIndex& index, int role) const
     const Diagnostic& d = At(index.row());
     if (role == Qt::DecorationRole && index.column() == SeverityColumn)
         return SeverityIcon(d.severity);
+    if (role == Qt::ToolTipRole && index.column() == ProblemColumn)
+        return d.Message();
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {

@@ -9,6 +9,9 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QStyle>
+
+#include <vector>
 
 namespace {
 void SetUpList(QTableView& view, QAbstractItemModel& model)
@@ -27,13 +30,16 @@ void SetUpList(QTableView& view, QAbstractItemModel& model)
     view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 6);
     view.horizontalHeader()->setStretchLastSection(true);
     view.horizontalHeader()->setHighlightSections(false);
-    view.setColumnWidth(0,
-                        view.fontMetrics().horizontalAdvance(QStringLiteral("Visemes Match 99")));
+}
+
+int TextWidth(const QWidget& widget, const QString& text)
+{
+    return widget.fontMetrics().horizontalAdvance(text) + 16;
 }
 } // namespace
 
 TfmPreview::TfmPreview(TfmMain& mainWindow, QChar decimalSeparator)
-    : QWidget(&mainWindow, Qt::Window), main_(mainWindow),
+    : QMainWindow(&mainWindow, Qt::Window), main_(mainWindow),
       checker_({mainWindow.mmSource, mainWindow.edFirstFrame, mainWindow.mmVisemesMapping,
                 mainWindow.swConvertFramNoToInt, decimalSeparator})
 {
@@ -44,10 +50,13 @@ TfmPreview::TfmPreview(TfmMain& mainWindow, QChar decimalSeparator)
     setWindowIcon(mainWindow.windowIcon());
     SetUpList(*tvProblems, problems_);
     SetUpList(*tvFile, file_);
-    tvProblems->setColumnWidth(
-        ProblemsModel::SeverityColumn,
-        tvProblems->fontMetrics().horizontalAdvance(QStringLiteral("Warning")) +
-            tvProblems->iconSize().width() + 24);
+    tvProblems->setColumnWidth(ProblemsModel::LineColumn,
+                               TextWidth(*tvProblems, QStringLiteral("Visemes Match 99")));
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, tvProblems);
+    tvProblems->setColumnWidth(ProblemsModel::SeverityColumn,
+                               TextWidth(*tvProblems, QStringLiteral("Warning")) + icon + 8);
+    tvFile->setColumnWidth(WrittenFileModel::LineColumn,
+                           TextWidth(*tvFile, QStringLiteral("10000000")));
     Lists->setStretchFactor(0, 1);
     Lists->setStretchFactor(1, 2);
 
@@ -60,6 +69,18 @@ TfmPreview::TfmPreview(TfmMain& mainWindow, QChar decimalSeparator)
     connect(tvProblems, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         Guarded([&] { GoTo(problems_.Place(index.row())); });
     });
+    // The whole text of the current problem, which its cell may cut short.
+    connect(tvProblems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                Guarded([&] {
+                    lbProblemText->setText(
+                        current.isValid()
+                            ? problems_.index(current.row(), ProblemsModel::ProblemColumn)
+                                  .data()
+                                  .toString()
+                            : QString());
+                });
+            });
     connect(tvFile, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { Guarded([&] { GoTo(file_.Place(index.row())); }); });
 }
@@ -85,7 +106,7 @@ void TfmPreview::showEvent(QShowEvent* event)
             emit VisibilityChanged(true);
         }
     });
-    QWidget::showEvent(event);
+    QMainWindow::showEvent(event);
 }
 
 void TfmPreview::hideEvent(QHideEvent* event)
@@ -97,7 +118,7 @@ void TfmPreview::hideEvent(QHideEvent* event)
             emit VisibilityChanged(false);
         }
     });
-    QWidget::hideEvent(event);
+    QMainWindow::hideEvent(event);
 }
 
 void TfmPreview::keyPressEvent(QKeyEvent* event)
@@ -108,7 +129,7 @@ void TfmPreview::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        QWidget::keyPressEvent(event);
+        QMainWindow::keyPressEvent(event);
     });
 }
 
@@ -133,10 +154,27 @@ void TfmPreview::PlaceBeside()
 
 void TfmPreview::Show(std::shared_ptr<const CheckedExport> checked)
 {
-    const int problemRow = tvProblems->currentIndex().row();
-    const int fileRow = tvFile->currentIndex().row();
-    const int problemScroll = tvProblems->verticalScrollBar()->value();
-    const int fileScroll = tvFile->verticalScrollBar()->value();
+    // Where the user was, as near as the new lists allow: a reset forgets it, the column
+    // widths too.
+    struct Place
+    {
+        int row, scroll;
+        std::vector<int> widths;
+    };
+    const auto keep = [](const QTableView& view) {
+        Place place{view.currentIndex().row(), view.verticalScrollBar()->value(), {}};
+        for (int i = 0; i < view.horizontalHeader()->count(); ++i)
+            place.widths.push_back(view.columnWidth(i));
+        return place;
+    };
+    const auto restore = [](QTableView& view, const Place& place) {
+        for (size_t i = 0; i < place.widths.size(); ++i)
+            view.setColumnWidth(int(i), place.widths[i]);
+        if (place.row >= 0 && place.row < view.model()->rowCount())
+            view.setCurrentIndex(view.model()->index(place.row, 0));
+        view.verticalScrollBar()->setValue(place.scroll);
+    };
+    const Place problemPlace = keep(*tvProblems), filePlace = keep(*tvFile);
 
     std::shared_ptr<const CheckedExport> previous = std::move(shown_);
     shown_ = std::move(checked);
@@ -144,15 +182,8 @@ void TfmPreview::Show(std::shared_ptr<const CheckedExport> checked)
     file_.Show(shown_);
     checker_.Discard(std::move(previous));
     lbSummary->setText(FormatSummary(shown_->diagnostics.summary));
-
-    // Where the user was, as near as the new lists allow.
-    const auto restore = [](QTableView& view, int row, int scroll) {
-        if (row >= 0 && row < view.model()->rowCount())
-            view.setCurrentIndex(view.model()->index(row, 0));
-        view.verticalScrollBar()->setValue(scroll);
-    };
-    restore(*tvProblems, problemRow, problemScroll);
-    restore(*tvFile, fileRow, fileScroll);
+    restore(*tvProblems, problemPlace);
+    restore(*tvFile, filePlace);
     if (revealFailure_) {
         revealFailure_ = false;
         SelectFirstFailure();

@@ -4,7 +4,7 @@
 #include "ui/PreviewModels.h"
 #include "ui_uPreview.h"
 
-#include <QWidget>
+#include <QMainWindow>
 
 #include <memory>
 
@@ -14,7 +14,7 @@ class TfmMain;
 // The preview: the file the export would write, with the source line of each record, and the
 // problems the check finds, following the user's edits. A window of its own, owned by the main
 // window and hidden until View > Preview shows it. Its layout is uPreview.ui.
-class TfmPreview : public QWidget, public Ui::TfmPreview
+class TfmPreview : public QMainWindow, public Ui::TfmPreview
 {
     Q_OBJECT
 public:

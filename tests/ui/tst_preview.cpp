@@ -394,6 +394,8 @@ void PreviewTest::keyboardOnly()
     QTest::keyClick(preview->windowHandle(), Qt::Key_Home);
     QTest::keyClick(preview->windowHandle(), Qt::Key_Down);
     QCOMPARE(preview->tvProblems->currentIndex().row(), 1);
+    // The current problem's whole text, which its cell may cut short, below the list.
+    QVERIFY(preview->lbProblemText->text().startsWith("'ten' is not a frame number"));
     QTest::keyClick(preview->windowHandle(), Qt::Key_Enter);
     QTRY_COMPARE(QApplication::focusWidget(), main.mmSource);
     QCOMPARE(main.mmSource->textCursor().blockNumber() + 1, 5);
@@ -467,8 +469,9 @@ void PreviewTest::accessibleNames()
         QCOMPARE(a->text(QAccessible::Name).replace(QChar(0x202F), u' '), e.name);
         QCOMPARE(a->role(), e.role);
     }
-    QCOMPARE(QAccessible::queryAccessibleInterface(preview)->text(QAccessible::Name),
-             preview->windowTitle());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(preview);
+    QCOMPARE(window->text(QAccessible::Name), preview->windowTitle());
+    QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(preview->lbSummary->accessibleDescription(), "Summary");
     QCOMPARE(preview->tvProblems->model()->headerData(0, Qt::Horizontal).toString(), "Line");
 }
