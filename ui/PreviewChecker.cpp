@@ -64,9 +64,10 @@ void PreviewChecker::SetActive(bool active)
 {
     active_ = active;
     if (!active) {
+        // What was reported is let go with the window's lists.
         delay_.stop();
-        if (reported_ != generation_)
-            CancelRunning(); // nobody waits for it
+        CancelRunning();
+        reported_ = 0;
         return;
     }
     if (reported_ != generation_ && !cancel_)

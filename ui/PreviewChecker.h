@@ -58,8 +58,7 @@ public:
     // Cancels the check under way and waits for it.
     ~PreviewChecker() override;
 
-    // While inactive nothing is checked; becoming active checks at once unless what was last
-    // reported still holds.
+    // While inactive nothing is checked; becoming active checks at once.
     void SetActive(bool active);
     // Checks with runner from now on, at once.
     void SetRunner(CheckRunner runner);

@@ -115,6 +115,12 @@ void TfmPreview::hideEvent(QHideEvent* event)
         if (!event->spontaneous()) {
             checker_.SetActive(false);
             revealFailure_ = false;
+            // A check of a million lines holds some 300 MB: not kept for a closed window.
+            problems_.Show(nullptr);
+            file_.Show(nullptr);
+            checker_.Discard(std::move(shown_));
+            lbSummary->setText(QStringLiteral(u"Checking\u2026"));
+            lbProblemText->clear();
             emit VisibilityChanged(false);
         }
     });

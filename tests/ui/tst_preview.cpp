@@ -287,6 +287,9 @@ void PreviewTest::hiddenPreviewChecksNothing()
     QTRY_VERIFY(preview->Current());
     QCOMPARE(calls.load(), 1);
     main.miPreview->trigger();
+    // A closed preview keeps no check: a large one holds hundreds of megabytes.
+    QCOMPARE(preview->FileModel().rowCount(), 0);
+    QCOMPARE(preview->ProblemModel().rowCount(), 0);
     main.mmSource->setPlainText(kSource);
     main.edFirstFrame->setText("7");
     QTest::qWait(PreviewChecker::kDelayMs * 2);
