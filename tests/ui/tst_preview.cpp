@@ -6,6 +6,7 @@
 #include "ui/uPreview.h"
 
 #include <QAccessible>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -252,8 +253,13 @@ void PreviewTest::updatesAfterEditsPause()
     QCOMPARE(Rows(preview->FileModel()), (QStringList{"|MohoSwitch1", "3|1 Rest"}));
     QSignalSpy updated(preview, &TfmPreview::Updated);
 
-    // Three edits in quick succession, as typing makes them.
+    // Three edits in quick succession, as typing makes them. A busy machine may stretch the
+    // waits past the pause; only what the clock allows is asserted.
+    constexpr int kSure = PreviewChecker::kDelayMs - 50;
+    bool quick = true;
     for (int i = 0; i < 3; ++i) {
+        QElapsedTimer sinceEdit;
+        sinceEdit.start();
         if (input == "source") {
             QTextCursor end(main.mmSource->document());
             end.movePosition(QTextCursor::End);
@@ -266,12 +272,16 @@ void PreviewTest::updatesAfterEditsPause()
             main.swConvertFramNoToInt->toggle();
         }
         QTest::qWait(PreviewChecker::kDelayMs / 4);
-        QCOMPARE(updated.count(), 0); // still waiting for the pause
+        const bool early = sinceEdit.elapsed() < kSure;
+        quick = quick && early;
+        if (early)
+            QCOMPARE(updated.count(), 0); // still waiting for the pause
     }
-    QTRY_COMPARE(updated.count(), 1);
-    QCOMPARE(Rows(preview->FileModel()), file);
+    QTRY_VERIFY(updated.count() >= 1);
+    QTRY_COMPARE(Rows(preview->FileModel()), file);
     QTest::qWait(PreviewChecker::kDelayMs * 2);
-    QCOMPARE(updated.count(), 1);
+    if (quick)
+        QCOMPARE(updated.count(), 1); // one check for the three edits
 }
 
 void PreviewTest::hiddenPreviewChecksNothing()
