@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+const QString kNoProblemChosen = QStringLiteral("Choose a problem to read it whole here.");
+
 void SetUpList(QTableView& view, QAbstractItemModel& model)
 {
     view.setModel(&model);
@@ -57,6 +59,7 @@ TfmPreview::TfmPreview(TfmMain& mainWindow, QChar decimalSeparator)
                                TextWidth(*tvProblems, QStringLiteral("Warning")) + icon + 8);
     tvFile->setColumnWidth(WrittenFileModel::LineColumn,
                            TextWidth(*tvFile, QStringLiteral("10000000")));
+    lbProblemText->setText(kNoProblemChosen);
     Lists->setStretchFactor(0, 1);
     Lists->setStretchFactor(1, 2);
 
@@ -78,7 +81,7 @@ TfmPreview::TfmPreview(TfmMain& mainWindow, QChar decimalSeparator)
                             ? problems_.index(current.row(), ProblemsModel::ProblemColumn)
                                   .data()
                                   .toString()
-                            : QString());
+                            : kNoProblemChosen);
                 });
             });
     connect(tvFile, &QAbstractItemView::activated, this,
@@ -120,7 +123,7 @@ void TfmPreview::hideEvent(QHideEvent* event)
             file_.Show(nullptr);
             checker_.Discard(std::move(shown_));
             lbSummary->setText(QStringLiteral(u"Checking\u2026"));
-            lbProblemText->clear();
+            lbProblemText->setText(kNoProblemChosen);
             emit VisibilityChanged(false);
         }
     });

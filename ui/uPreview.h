@@ -21,7 +21,8 @@ public:
     TfmPreview(TfmMain& mainWindow, QChar decimalSeparator);
     ~TfmPreview() override;
 
-    // The row above the lists, for controls that choose how the check runs.
+    // The row above the lists, for controls that choose how the check runs: the summary at its
+    // left, then room; controls added go to the right.
     QHBoxLayout* ToolRowLayout() const { return ToolRow; }
     // Checks with runner from now on (a control in the tool row chose other options).
     void SetCheckRunner(CheckRunner runner);

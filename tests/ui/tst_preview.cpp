@@ -486,6 +486,10 @@ void PreviewTest::accessibleNames()
     QCOMPARE(window->text(QAccessible::Name), preview->windowTitle());
     QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(preview->lbSummary->accessibleDescription(), "Summary");
+    // Before a problem is chosen too.
+    QVERIFY(!QAccessible::queryAccessibleInterface(preview->lbProblemText)
+                 ->text(QAccessible::Name)
+                 .isEmpty());
     QCOMPARE(preview->tvProblems->model()->headerData(0, Qt::Horizontal).toString(), "Line");
 }
 
