@@ -27,7 +27,7 @@ def cells(table, columns):
     return [tuple(t.getAccessibleAt(r, c).name for c in range(columns)) for r in range(t.nRows)]
 
 
-def caret_line(a, memo):
+def caret_line(memo):
     text = memo.queryText()
     return text.getText(0, text.caretOffset).count("\n") + 1
 
@@ -60,7 +60,7 @@ def run(args):
             f.write(SOURCE)
         args.sample = block  # what User.paste_sample pastes
         user = PreviewUser(session, args, work)
-        orvalen, a = user.orvalen, user.a
+        orvalen = user.orvalen
         user.paste_sample()
 
         preview, summary = user.open_preview()
@@ -79,7 +79,7 @@ def run(args):
         preview_window = session.window_id(PREVIEW_TITLE)
         user.press_keys(preview_window, "Home", "Down", "Return")
         memo = orvalen.control("text", "Source Visemes:")
-        wait_until("the caret on line 5 of Source Visemes", lambda: caret_line(a, memo) == 5)
+        wait_until("the caret on line 5 of Source Visemes", lambda: caret_line(memo) == 5)
         session.run(["xdotool", "windowfocus", "--sync", preview_window])
         session.screenshot(preview_window, os.path.join(args.shots, "preview.png"))
 
