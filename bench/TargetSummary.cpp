@@ -72,7 +72,7 @@ void TargetSummary::Finalize()
         line("keystroke in Start Frame, 1 000 000 rows, preview open (ms)", t, "", "<= 16",
              Verdict(t <= 16));
         line("  the slowest of them (ms)", f->counters.at("max_key_ms"), "", "none", "");
-        line("  last keystroke to the preview showing its check (ms)",
+        line("  a keystroke to the preview showing its check (ms)",
              f->counters.at("last_key_to_preview_ms"), "", "none", "");
     }
     if (const double t = Seconds("export/" + big); t > 0)

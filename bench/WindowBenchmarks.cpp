@@ -195,8 +195,8 @@ double Median(std::vector<double> values)
 
 // Keystrokes in Start Frame with the block pasted and the preview open, at a typing pace that
 // lets the preview's check start between them (and, for a large block, be cancelled by the
-// next): each timed from the key to the event loop idle again. Afterwards, the time from the
-// last keystroke to the preview showing its check.
+// next): each timed from the key to the event loop idle again. Afterwards, the time from one
+// more keystroke to the preview showing its check.
 void PreviewKeystroke(benchmark::State& state)
 {
     constexpr int kPauseMs = 300;
@@ -225,6 +225,9 @@ void PreviewKeystroke(benchmark::State& state)
         RunUntil([&timer] { return timer.elapsed() >= kPauseMs; });
         state.ResumeTiming();
     }
+    // One more keystroke, and the time until the preview shows the check it calls for.
+    timer.start();
+    QTest::keyClick(&edit, edit.text().size() > 1 ? Qt::Key_Backspace : Qt::Key_2);
     const bool settled = RunUntil([preview] { return preview->Current(); });
     const double settleMs = double(timer.nsecsElapsed()) / 1e6;
     state.counters["median_key_ms"] = Median(keys);
