@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -16,6 +18,7 @@ struct KindFacts
 {
     const char* id;
     Severity severity;
+    bool generic = true; // false: raised only under an import target's rule
 };
 
 // In the order of DiagnosticKind.
@@ -39,8 +42,12 @@ constexpr KindFacts kKinds[] = {
     {"no-marker", Severity::Note},
     {"no-rows", Severity::Note},
     {"mapping-without-equals", Severity::Note},
+    {"viseme-case-variant", Severity::Note, false},
+    {"not-preston-blair", Severity::Warning, false},
+    {"second-key-at-one", Severity::Warning, false},
 };
-static_assert(std::size(kKinds) == size_t(DiagnosticKind::MappingWithoutSign) + 1);
+constexpr size_t kKindCount = size_t(DiagnosticKind::SecondKeyAtOne) + 1;
+static_assert(std::size(kKinds) == kKindCount);
 
 // What a message quotes: a field may be 100 000 characters long.
 QString Quoted(QStringView text)
@@ -84,6 +91,11 @@ QLatin1StringView KindId(DiagnosticKind kind) noexcept
 Severity SeverityOf(DiagnosticKind kind) noexcept
 {
     return kKinds[size_t(kind)].severity;
+}
+
+bool GenericKind(DiagnosticKind kind) noexcept
+{
+    return kKinds[size_t(kind)].generic;
 }
 
 QLatin1StringView MemoId(Memo memo) noexcept
@@ -148,9 +160,17 @@ QString Diagnostic::Message() const
     case DiagnosticKind::StartFrameRejected:
         return text;
     case DiagnosticKind::UnmappedValue:
+        if (!valueFrame.isEmpty())
+            return QStringLiteral("Value '%1' is the time of frame %2, which is not in Visemes "
+                                  "Match: an empty viseme is written. Add a line "
+                                  "\"%2=<viseme>\" to Visemes Match.")
+                .arg(text, valueFrame);
         return QStringLiteral("Value '%1' is not in Visemes Match: an empty viseme is written. "
-                              "Add a line \"%1=<viseme>\" to Visemes Match.")
-            .arg(text);
+                              "Add a line \"%1=<viseme>\" to Visemes Match.%2")
+            .arg(text, valueLooksLikeTime
+                           ? QStringLiteral(" If the values are times in seconds, turn on "
+                                            "\"Values are times at\" on the Options tab.")
+                           : QString());
     case DiagnosticKind::FrameBelowOne:
         return QStringLiteral("Frame %1 is below 1: importers may drop it. Raise the start "
                               "frame.")
@@ -180,6 +200,20 @@ QString Diagnostic::Message() const
     case DiagnosticKind::MappingWithoutSign:
         return QStringLiteral("No \"=\" on this line: it never matches. Write it as "
                               "value=viseme.");
+    case DiagnosticKind::VisemeCaseVariant:
+        return QStringLiteral("Viseme '%1' differs from '%2' of line %3 only in case: Blender's "
+                              "importer needs a shape key for each. Write both alike if they "
+                              "are one mouth.")
+            .arg(text, viseme, QString::number(count));
+    case DiagnosticKind::NotPrestonBlair:
+        return QStringLiteral("Viseme '%1' is none of the ten Preston Blair mouths: OpenToonz "
+                              "passes over this line. Use rest, AI, E, O, U, FV, L, MBP, WQ or "
+                              "etc (Mapping > Presets).")
+            .arg(text);
+    case DiagnosticKind::SecondKeyAtOne:
+        return QStringLiteral("The second record lies at frame %1, 1 or lower: OpenToonz "
+                              "applies nothing then. Raise the start frame.")
+            .arg(frameText);
     }
     return {};
 }
@@ -200,19 +234,26 @@ QString FormatSummary(const DiagnosticsSummary& summary, QChar groupSeparator)
 struct TimeRemapCheck::State
 {
     State(const TextLines& sourceLines, const TextLines& mappingLines,
-          const ConversionOptions& conversion)
-        : source(sourceLines), mapping(mappingLines), options(conversion), visemes(mappingLines)
-    {}
+          const ConversionOptions& conversion, ImportTarget importTarget)
+        : source(sourceLines), mapping(mappingLines), options(conversion),
+          visemes(mappingLines, conversion)
+    {
+        for (size_t kind = 0; kind < kKindCount; ++kind)
+            severities[kind] = SeverityFor(importTarget, DiagnosticKind(kind));
+    }
 
     const TextLines& source;
     const TextLines& mapping;
     const ConversionOptions options;
+    // Each kind's severity under the target; empty for a kind it does not raise.
+    std::array<std::optional<Severity>, kKindCount> severities;
     qint64 startOffset = 0;
     VisemeCache<char16_t> visemes;
     qsizetype marker = -1;
     qsizetype firstRow = 0;
-    qsizetype next = 0; // the next source line to check
-    qsizetype rows = 0; // lines of two fields, written or failed
+    qsizetype next = 0;    // the next source line to check
+    qsizetype rows = 0;    // lines of two fields, written or failed
+    qsizetype records = 0; // Written lines
 
     // Line 0's, then the mapping's, then the source's; no-rows goes in at wholeTextEnd.
     std::vector<Diagnostic> items;
@@ -230,19 +271,31 @@ struct TimeRemapCheck::State
         QString text;
         bool holdsSeparator;
         bool encodable;
+        bool prestonBlair;
     };
     QHash<const char16_t*, Viseme> known;
-    // The values the mapping lacks, quoted once each; keys view their own texts.
-    std::unordered_map<std::u16string_view, QString> unmapped;
+    // What the warning says of a value the mapping lacks.
+    struct Unmapped
+    {
+        QString quoted;
+        QString valueFrame;
+        bool looksLikeTime = false;
+    };
+    // The values the mapping lacks, each looked at once; keys view their own quoted texts.
+    std::unordered_map<std::u16string_view, Unmapped> unmapped;
     const unsigned codePage = platform::SystemCodePage();
 
+    bool Raises(DiagnosticKind kind) const noexcept { return severities[size_t(kind)].has_value(); }
+
+    // Only kinds that the target raises.
     Diagnostic& Add(DiagnosticKind kind, Memo memo, qsizetype line)
     {
+        Q_ASSERT(Raises(kind));
         Diagnostic& d = items.emplace_back();
         d.kind = kind;
         d.memo = memo;
         d.line = line;
-        d.severity = SeverityOf(kind);
+        d.severity = *severities[size_t(kind)];
         switch (d.severity) {
         case Severity::Info:
             summary.records += kind == DiagnosticKind::Written;
@@ -270,21 +323,32 @@ struct TimeRemapCheck::State
         if (found == known.end()) {
             const QStringView text = ViewOf(viseme);
             found = known.insert(viseme.data(), Viseme{text.toString(), HoldsFieldSeparator(text),
-                                                       platform::CanEncode(viseme, codePage)});
+                                                       platform::CanEncode(viseme, codePage),
+                                                       !Raises(DiagnosticKind::NotPrestonBlair) ||
+                                                           IsPrestonBlairMouth(text)});
         }
         return *found;
     }
 
-    QString UnmappedValue(Units<char16_t> value)
+    Unmapped UnmappedValue(Units<char16_t> value)
     {
         const auto found = unmapped.find(value);
         if (found != unmapped.end())
             return found->second;
-        QString quoted = Quoted(ViewOf(value));
-        if (quoted.size() != qsizetype(value.size()))
-            return quoted;
-        const Units<char16_t> key = UnitsOf(quoted);
-        return unmapped.emplace(key, std::move(quoted)).first->second;
+        Unmapped facts;
+        facts.quoted = Quoted(ViewOf(value));
+        if (options.valueFps) {
+            // The frame the lookup searched for, as VisemeCache finds it.
+            if (const auto frame = ValueFrame(value, *options.valueFps, options.decimalSeparator))
+                facts.valueFrame = QString::number(*frame);
+        } else {
+            const auto number = ReadFrameNumber(value, options.decimalSeparator);
+            facts.looksLikeTime = number && *number != std::trunc(*number);
+        }
+        if (facts.quoted.size() != qsizetype(value.size()))
+            return facts;
+        const Units<char16_t> key = UnitsOf(facts.quoted);
+        return unmapped.emplace(key, std::move(facts)).first->second;
     }
 
     // The sink of VisitRows.
@@ -327,6 +391,7 @@ struct TimeRemapCheck::State
                 Units<char16_t> value, Units<char16_t> viseme)
     {
         ++rows;
+        ++records;
         Diagnostic& written = AddLine(DiagnosticKind::Written, index);
         written.frameText = std::move(frameText);
         const Viseme* facts = nullptr;
@@ -335,8 +400,17 @@ struct TimeRemapCheck::State
             written.viseme = facts->text;
         }
         const QString writtenFrame = written.frameText; // the vector may move it
-        if (!facts)
-            AddLine(DiagnosticKind::UnmappedValue, index).text = UnmappedValue(value);
+        if (!facts) {
+            Unmapped unmappedValue = UnmappedValue(value);
+            Diagnostic& d = AddLine(DiagnosticKind::UnmappedValue, index);
+            d.text = std::move(unmappedValue.quoted);
+            d.valueFrame = std::move(unmappedValue.valueFrame);
+            d.valueLooksLikeTime = unmappedValue.looksLikeTime;
+        }
+        if (facts && !facts->prestonBlair)
+            AddLine(DiagnosticKind::NotPrestonBlair, index).text = Quoted(facts->text);
+        if (frame && records == 2 && *frame <= 1 && Raises(DiagnosticKind::SecondKeyAtOne))
+            AddLine(DiagnosticKind::SecondKeyAtOne, index).frameText = writtenFrame;
         if (frame) {
             if (*frame < 1)
                 AddLine(DiagnosticKind::FrameBelowOne, index).frameText = writtenFrame;
@@ -358,8 +432,9 @@ struct TimeRemapCheck::State
 };
 
 TimeRemapCheck::TimeRemapCheck(const TextLines& source, const QString& startFrameText,
-                               const TextLines& mapping, const ConversionOptions& options)
-    : state_(std::make_unique<State>(source, mapping, options))
+                               const TextLines& mapping, const ConversionOptions& options,
+                               ImportTarget target)
+    : state_(std::make_unique<State>(source, mapping, options, target))
 {
     State& s = *state_;
     try {
@@ -374,10 +449,31 @@ TimeRemapCheck::TimeRemapCheck(const TextLines& source, const QString& startFram
     if (s.marker < 0 && source.Count() > 0)
         s.Add(DiagnosticKind::NoMarker, Memo::Source, 0);
     s.wholeTextEnd = s.items.size();
+    const bool caseVariants = s.Raises(DiagnosticKind::VisemeCaseVariant);
+    // The first line of each viseme, by its case-folded text.
+    QHash<QString, qsizetype> visemeLines;
     for (qsizetype i = 0; i < mapping.Count(); ++i) {
         const QStringView line = mapping[i];
-        if (!Trim(line).isEmpty() && !line.contains(u'='))
+        const qsizetype sign = line.indexOf(u'=');
+        if (sign < 0 && !Trim(line).isEmpty())
             s.Add(DiagnosticKind::MappingWithoutSign, Memo::Mapping, i + 1).text = Quoted(line);
+        if (!caseVariants || sign < 0)
+            continue;
+        // The viseme of the line's usual reading, a value without "=".
+        const QStringView viseme = line.mid(sign + 1);
+        QString folded = viseme.toString().toCaseFolded();
+        const auto first = visemeLines.constFind(folded);
+        if (first == visemeLines.cend()) {
+            visemeLines.insert(std::move(folded), i);
+            continue;
+        }
+        const QStringView earlier = mapping[*first].mid(mapping[*first].indexOf(u'=') + 1);
+        if (earlier != viseme) {
+            Diagnostic& d = s.Add(DiagnosticKind::VisemeCaseVariant, Memo::Mapping, i + 1);
+            d.text = Quoted(viseme);
+            d.viseme = Quoted(earlier);
+            d.count = *first + 1;
+        }
     }
     // Every line has one diagnostic, a few have more; pages are taken only as they are filled.
     s.items.reserve(s.items.size() + size_t(source.Count()) + size_t(source.Count()) / 2);
@@ -432,7 +528,15 @@ std::optional<Diagnostics> CheckTimeRemap(const TextLines& source, const QString
                                           const ConversionOptions& options,
                                           const std::atomic<bool>* cancel)
 {
-    TimeRemapCheck check(source, startFrameText, mapping, options);
+    return CheckTimeRemap(source, startFrameText, mapping, options, ImportTarget::Generic, cancel);
+}
+
+std::optional<Diagnostics> CheckTimeRemap(const TextLines& source, const QString& startFrameText,
+                                          const TextLines& mapping,
+                                          const ConversionOptions& options, ImportTarget target,
+                                          const std::atomic<bool>* cancel)
+{
+    TimeRemapCheck check(source, startFrameText, mapping, options, target);
     do {
         if (cancel && cancel->load(std::memory_order_relaxed))
             return std::nullopt;

@@ -4,12 +4,14 @@
 // every source line (writes a record, passes it over, or fails on it), and what in the written
 // records the importing programs will stumble on. It runs the export's own row loop
 // (VisitRows), so it reads the source exactly as the export does; only it goes on past a
-// failure, where the export stops at the first and writes nothing.
+// failure, where the export stops at the first and writes nothing. Given the program that
+// will read the file (ImportTargets.h), it adds that reader's rules.
 //
 //     const TextLines source = TextLines::FromText(text);
 //     const TextLines mapping = TextLines::FromLines(mappingLines);
 //     const std::optional<Diagnostics> checked =
-//         CheckTimeRemap(source, startFrameText, mapping, {convertToInt, separator}, &stale);
+//         CheckTimeRemap(source, startFrameText, mapping, {convertToInt, separator},
+//                        ImportTarget::OpenToonz, &stale);
 //     if (!checked)
 //         return; // stale was set: a newer check follows
 //     for (const Diagnostic& d : checked->items)
@@ -19,6 +21,7 @@
 //             ShowProblem(d.memo, d.line, KindId(d.kind), d.Message());
 //     ShowSummary(FormatSummary(checked->summary));
 
+#include "convert/ImportTargets.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
 
@@ -35,7 +38,8 @@ enum class Severity : quint8 {
     Info,    // what the export does with a line: Written, or one of the Skipped kinds
     Note,    // about the whole text or the mapping; nothing goes wrong in the file
     Warning, // written, but an importer is likely to read it otherwise than meant
-    Failure, // the export stops with an error and writes no file
+    Failure, // the export stops with an error and writes no file; under an import target
+             // also a file that the target's reader stops on (ImportTargets.h)
 };
 
 // Where a diagnostic's line lies.
@@ -71,12 +75,21 @@ enum class DiagnosticKind : quint8 {
     NoMarker,           // "no-marker": rows are read from line 2 on
     NoRows,             // "no-rows": the file holds the header line only
     MappingWithoutSign, // "mapping-without-equals": a mapping line that never matches
+                        // Raised only under an import target (GenericKind false)
+    VisemeCaseVariant,  // "viseme-case-variant": a mapping line's viseme differs from the
+                        // one of an earlier line (count) only in case; text is this one's,
+                        // viseme the earlier one's
+    NotPrestonBlair,    // "not-preston-blair": a written viseme (text) is none of the ten
+    SecondKeyAtOne,     // "second-key-at-one": the second record's frame is 1 or lower
 };
 
 // The stable machine name of a kind, as listed above.
 QLatin1StringView KindId(DiagnosticKind kind) noexcept;
-// The fixed severity of a kind.
+// The severity of a kind without an import target; an import target's rule may set another
+// (SeverityFor).
 Severity SeverityOf(DiagnosticKind kind) noexcept;
+// False for the kinds that only an import target's rules raise.
+bool GenericKind(DiagnosticKind kind) noexcept;
 // "info", "note", "warning", "failure".
 QLatin1StringView SeverityId(Severity severity) noexcept;
 // "source", "mapping", "start-frame".
@@ -92,6 +105,11 @@ struct Diagnostic
     QString viseme;      // Written: the record's viseme text (may be empty or hold blanks)
     QString text;        // what the message quotes, cut to about 40 characters (see the kind)
     qsizetype count = 0; // what the message counts (see the kind)
+    // UnmappedValue with value times (ConversionOptions::valueFps): the frame text that the
+    // mapping was searched for; empty when the value is no number and was searched as it is.
+    QString valueFrame;
+    // UnmappedValue: the value reads as a number that is not whole, as times in seconds do.
+    bool valueLooksLikeTime = false;
 
     // One short English sentence or two: what is wrong and what to do.
     QString Message() const;
@@ -101,7 +119,8 @@ struct DiagnosticsSummary
 {
     qsizetype records = 0;  // Written lines: the record lines after the header line
     qsizetype warnings = 0; // diagnostics of severity Warning
-    qsizetype failures = 0; // diagnostics of severity Failure; any one means no file
+    qsizetype failures = 0; // diagnostics of severity Failure; any one means no file (or,
+                            // under an import target, one that its reader stops on)
     qsizetype notes = 0;    // diagnostics of severity Note
 };
 
@@ -109,7 +128,8 @@ struct Diagnostics
 {
     // First those of line 0 (start frame, then the whole text), then the mapping's in line
     // order, then the source's in line order; on one line the Info first, then its warnings.
-    // Every source line has exactly one Info or Failure.
+    // Every source line has exactly one Info or Failure of the export's own; an import
+    // target may add a Failure to a written line.
     std::vector<Diagnostic> items;
     DiagnosticsSummary summary;
 };
@@ -125,9 +145,10 @@ class TimeRemapCheck
 {
 public:
     // Reads the start frame (a rejected one is a Failure; the rows are then checked with the
-    // start offset 0) and the mapping, and finds the rows; checks no row yet.
+    // start offset 0) and the mapping, and finds the rows; checks no row yet. The target's
+    // rules (ImportTargets.h) decide which kinds are raised and their severity.
     TimeRemapCheck(const TextLines& source, const QString& startFrameText, const TextLines& mapping,
-                   const ConversionOptions& options);
+                   const ConversionOptions& options, ImportTarget target = ImportTarget::Generic);
     ~TimeRemapCheck();
     TimeRemapCheck(TimeRemapCheck&&) noexcept;
     TimeRemapCheck& operator=(TimeRemapCheck&&) noexcept;
@@ -150,4 +171,9 @@ inline constexpr qsizetype kCheckSlice = 4096;
 std::optional<Diagnostics> CheckTimeRemap(const TextLines& source, const QString& startFrameText,
                                           const TextLines& mapping,
                                           const ConversionOptions& options,
+                                          const std::atomic<bool>* cancel = nullptr);
+// The same for an importing program: with its rules (ImportTargets.h) applied.
+std::optional<Diagnostics> CheckTimeRemap(const TextLines& source, const QString& startFrameText,
+                                          const TextLines& mapping,
+                                          const ConversionOptions& options, ImportTarget target,
                                           const std::atomic<bool>* cancel = nullptr);

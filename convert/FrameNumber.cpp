@@ -147,13 +147,16 @@ template <class Char> std::optional<double> ValueOf(const Decimal<Char>& decimal
 
 } // namespace
 
-std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
+template <class Char>
+std::optional<double> ReadFrameNumber(Units<Char> field, QChar decimalSeparator)
 {
-    Decimal<char16_t> decimal;
-    if (!ReadDecimal(UnitsOf(field), decimalSeparator.unicode(), decimal))
+    Decimal<Char> decimal;
+    if (!ReadDecimal(field, decimalSeparator.unicode(), decimal))
         return std::nullopt;
     return ValueOf(decimal);
 }
+template std::optional<double> ReadFrameNumber(Units<char16_t>, QChar);
+template std::optional<double> ReadFrameNumber(Units<char>, QChar);
 
 template <class Char>
 bool ReadRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept

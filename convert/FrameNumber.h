@@ -29,7 +29,12 @@
 
 // Reads a frame field (see above). Empty when the field has any other form or its value is
 // too large for a double; a non-zero value too small for a double reads as 0.
-std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator);
+template <class Char>
+std::optional<double> ReadFrameNumber(Units<Char> field, QChar decimalSeparator);
+inline std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSeparator)
+{
+    return ReadFrameNumber(UnitsOf(field), decimalSeparator);
+}
 
 // ReadFrameNumber, then RoundHalfEven: the frame field as an integer. Empty when the field is
 // not a number or the rounded value does not fit in 64 bits.

@@ -1,16 +1,17 @@
 #include "convert/MappingPresets.h"
 
 #include "convert/DefaultVisemesMapping.h"
+#include "convert/ImportTargets.h"
 
 namespace {
 
 // value=name rows numbering names from 0.
-QStringList Numbered(std::initializer_list<const char*> names)
+QStringList Numbered(std::span<const QStringView> names)
 {
     QStringList lines;
     int value = 0;
-    for (const char* name : names)
-        lines.append(QStringLiteral("%1=%2").arg(value++).arg(QLatin1StringView(name)));
+    for (QStringView name : names)
+        lines.append(QStringLiteral("%1=%2").arg(value++).arg(name));
     return lines;
 }
 
@@ -46,9 +47,12 @@ QStringList MappingPresetLines(MappingPreset preset)
         return DefaultVisemesMapping();
     case MappingPreset::PrestonBlair:
         // OpenToonz knows exactly these ten names (in any case).
-        return Numbered({"rest", "AI", "E", "O", "U", "FV", "L", "MBP", "WQ", "etc"});
-    case MappingPreset::Rhubarb:
-        return Numbered({"X", "A", "B", "C", "D", "E", "F", "G", "H"});
+        return Numbered(PrestonBlairMouths());
+    case MappingPreset::Rhubarb: {
+        static constexpr QStringView kRhubarb[] = {u"X", u"A", u"B", u"C", u"D",
+                                                   u"E", u"F", u"G", u"H"};
+        return Numbered(kRhubarb);
+    }
     case MappingPreset::Empty:
         return {};
     }

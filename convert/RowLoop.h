@@ -10,12 +10,16 @@
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
 
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
+// The one place where a value field becomes a viseme, for the export and its check.
 // Rows repeat a few values, and a mapping may be long: remember recent answers, one per
 // slot of a fixed table (a new value takes over its slot, so memory stays small however
 // many values there are). Keys are compared exactly, so every answer is that of the scan
@@ -23,15 +27,19 @@
 template <class Char> class VisemeCache
 {
 public:
-    explicit VisemeCache(const BasicTextLines<Char>& mapping) : mapping_(mapping), slots_(kSlots) {}
+    VisemeCache(const BasicTextLines<Char>& mapping, const ConversionOptions& options)
+        : mapping_(mapping), valueFps_(options.valueFps),
+          decimalSeparator_(options.decimalSeparator), slots_(kSlots)
+    {}
 
-    // LookupViseme's answer, a view with no data when the mapping lacks the value.
+    // LookupViseme's answer for the value, or with value times for the frame it stands for
+    // (ValueFrame); a view with no data when the mapping lacks it.
     Units<Char> Find(Units<Char> value)
     {
         const quint64 key = Key(value);
         Slot& slot = slots_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
         if (slot.key != key || (key == kLong && !SameText(slot.value, value)))
-            slot = Slot{key, value, LookupViseme(value, mapping_)};
+            slot = Slot{key, value, Lookup(value)};
         return slot.viseme;
     }
 
@@ -73,7 +81,26 @@ private:
 
     static bool SameText(Units<Char> a, Units<Char> b) noexcept { return a == b; }
 
+    // Only a value new to its slot comes here: value times cost nothing while they are off.
+    Units<Char> Lookup(Units<Char> value) const
+    {
+        if (valueFps_) [[unlikely]] {
+            if (const std::optional<qint64> frame =
+                    ValueFrame(value, *valueFps_, decimalSeparator_)) {
+                char digits[24];
+                const char* const end = std::to_chars(digits, digits + sizeof digits, *frame).ptr;
+                Char text[sizeof digits];
+                const size_t length = size_t(end - digits);
+                std::copy_n(digits, length, text);
+                return LookupViseme(Units<Char>(text, length), mapping_);
+            }
+        }
+        return LookupViseme(value, mapping_);
+    }
+
     const BasicTextLines<Char>& mapping_;
+    const std::optional<double> valueFps_;
+    const QChar decimalSeparator_;
     std::vector<Slot> slots_;
 };
 

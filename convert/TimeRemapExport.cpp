@@ -67,6 +67,13 @@ Units<Char> LookupViseme(Units<Char> value, const BasicTextLines<Char>& mapping)
     return {};
 }
 
+template <class Char>
+std::optional<qint64> ValueFrame(Units<Char> value, double fps, QChar decimalSeparator)
+{
+    const std::optional<double> seconds = ReadFrameNumber(value, decimalSeparator);
+    return seconds ? RoundHalfEven(*seconds * fps) : std::nullopt;
+}
+
 template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source)
 {
     const qsizetype marker = FindMarkerLine(source);
@@ -78,7 +85,7 @@ void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype 
                  qint64 startOffset, const BasicTextLines<Char>& mapping,
                  const ConversionOptions& options, BasicOutputLineList<Char>& output)
 {
-    VisemeCache<Char> visemes(mapping);
+    VisemeCache<Char> visemes(mapping, options);
     ExportSink sink;
     VisitRows(source, first, last, startOffset, visemes, options, output, sink);
 }
@@ -114,6 +121,8 @@ template qsizetype FindMarkerLine(const TextLines&);
 template qsizetype FindMarkerLine(const AsciiLines&);
 template Units<char16_t> LookupViseme(Units<char16_t>, const TextLines&);
 template Units<char> LookupViseme(Units<char>, const AsciiLines&);
+template std::optional<qint64> ValueFrame(Units<char16_t>, double, QChar);
+template std::optional<qint64> ValueFrame(Units<char>, double, QChar);
 template qsizetype FirstRowLine(const TextLines&);
 template qsizetype FirstRowLine(const AsciiLines&);
 template void ConvertRows(const TextLines&, qsizetype, qsizetype, qint64, const TextLines&,

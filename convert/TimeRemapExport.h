@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
 #include <stdexcept>
 
 // Failure of the guarded conversion stage (an unreadable frame number); the window shows
@@ -27,9 +28,32 @@ private:
 
 struct ConversionOptions
 {
+    // A constructor rather than an aggregate: {toInteger, separator} leaves valueFps empty
+    // without a warning of a missing initializer.
+    ConversionOptions(bool toInteger = true, QChar separator = u'.',
+                      std::optional<double> fps = std::nullopt) noexcept
+        : convertFrameNoToInt(toInteger), decimalSeparator(separator), valueFps(fps)
+    {}
+
     bool convertFrameNoToInt = true;
     QChar decimalSeparator = u'.';
+    // Set: the values are times in seconds at this many frames per second (positive and
+    // finite), and each is looked up by the frame it stands for (ValueFrame). Empty (the
+    // window's and the tool's default): each value is looked up as it stands.
+    std::optional<double> valueFps;
 };
+
+// The frame that a value field stands for when values are times at fps frames per second:
+// the field read as a frame field is (the same reader and decimal separator), times fps,
+// rounded halves to even. Empty when the field is no number or the frame does not fit in
+// 64 bits; the mapping is then searched for the value as it stands. With a frame, the
+// mapping is searched for the frame's plain decimal text ("1", "-3").
+template <class Char>
+std::optional<qint64> ValueFrame(Units<Char> value, double fps, QChar decimalSeparator);
+inline std::optional<qint64> ValueFrame(QStringView value, double fps, QChar decimalSeparator)
+{
+    return ValueFrame(UnitsOf(value), fps, decimalSeparator);
+}
 
 // The start offset from the Start Frame text: 0 when the trimmed text is empty, the
 // frame minus one otherwise (in 64 bits, so it never wraps). Throws std::runtime_error

@@ -2,6 +2,8 @@
 
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/Diagnostics.h"
+#include "convert/ImportTargets.h"
+#include "convert/MappingPresets.h"
 #include "convert/Thresholds.h"
 #include "convert/TimeRemapExport.h"
 
@@ -145,6 +147,13 @@ private slots:
     void agreesWithTheExport();
     void sampleBlockRecordsAreTheFile();
     void slicesAndCancel();
+    void valueTimes_data();
+    void valueTimes();
+    void targetIds();
+    void targetRules_data();
+    void targetRules();
+    void targetsOnlyAddTheirRules_data();
+    void targetsOnlyAddTheirRules();
 };
 
 void DiagnosticsTest::eachKindOnItsLine_data()
@@ -416,6 +425,237 @@ void DiagnosticsTest::slicesAndCancel()
     QVERIFY(!CheckTimeRemap(source, QStringLiteral("3"), mapping, {}, &cancelled));
     const std::atomic<bool> current{false};
     QVERIFY(CheckTimeRemap(source, QStringLiteral("3"), mapping, {}, &current));
+}
+
+void DiagnosticsTest::valueTimes_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<double>("fps"); // 0: off
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("message"); // a part of the last diagnostic's message
+    QTest::newRow("24 fps: visemes of the frames")
+        << "x\n1\t0\n2\t0.0416667\n3\t0.125" << 24.0
+        << QStringList{"0 no-marker", "1 first-line", "2 written 1|Rest", "3 written 2|AH",
+                       "4 written 3|EE"}
+        << "Written as \"3 EE\"";
+    QTest::newRow("24 fps: the warning names the frame searched for")
+        << "x\n1\t0.625" << 24.0
+        << QStringList{"0 no-marker", "1 first-line", "2 written 1|", "2 unmapped-value"}
+        << "Value '0.625' is the time of frame 15, which is not in Visemes Match: an empty "
+           "viseme is written. Add a line \"15=<viseme>\"";
+    QTest::newRow("24 fps: a word is searched as it is")
+        << "x\n1\tab" << 24.0
+        << QStringList{"0 no-marker", "1 first-line", "2 written 1|", "2 unmapped-value"}
+        << "Value 'ab' is not in Visemes Match: an empty viseme is written. Add a line "
+           "\"ab=<viseme>\" to Visemes Match.";
+    QTest::newRow("off: a time is no name, and the warning says what to turn on")
+        << "x\n1\t0.125" << 0.0
+        << QStringList{"0 no-marker", "1 first-line", "2 written 1|", "2 unmapped-value"}
+        << "If the values are times in seconds, turn on \"Values are times at\"";
+    QTest::newRow("off: a whole number gets no such advice")
+        << "x\n1\t15" << 0.0
+        << QStringList{"0 no-marker", "1 first-line", "2 written 1|", "2 unmapped-value"}
+        << "Add a line \"15=<viseme>\" to Visemes Match.";
+}
+
+void DiagnosticsTest::valueTimes()
+{
+    QFETCH(QString, source);
+    QFETCH(double, fps);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+    const ConversionOptions options(true, u'.',
+                                    fps > 0 ? std::optional(fps) : std::optional<double>());
+    const Diagnostics checked = *CheckTimeRemap(TextLines::FromText(source), QStringLiteral("1"),
+                                                TextLines::FromLines(kDefaultMapping), options);
+    QCOMPARE(Described(checked), expected);
+    QVERIFY2(checked.items.back().Message().contains(message),
+             qPrintable(checked.items.back().Message()));
+    if (fps == 0)
+        QVERIFY(checked.items.back().Message().endsWith(u'.'));
+}
+
+void DiagnosticsTest::targetIds()
+{
+    QCOMPARE(ImportTargets().front().target, ImportTarget::Generic);
+    for (const ImportTargetInfo& info : ImportTargets())
+        QCOMPARE(ImportTargetById(info.id), std::optional(info.target));
+    for (const char* unknown : {"", "Blender", "open-toonz", "moho ", "any"})
+        QVERIFY2(!ImportTargetById(QString::fromLatin1(unknown)), unknown);
+    // One row per target and kind; the check without a target has no rules.
+    const auto rules = ImportRules();
+    for (auto rule = rules.begin(); rule != rules.end(); ++rule) {
+        QVERIFY(rule->target != ImportTarget::Generic);
+        QVERIFY(std::none_of(rules.begin(), rule, [&](const ImportRule& r) {
+            return r.target == rule->target && r.kind == rule->kind;
+        }));
+    }
+}
+
+namespace {
+// Describe, with the severity of all but the Info.
+QStringList DescribedWithSeverity(const Diagnostics& diagnostics)
+{
+    QStringList lines;
+    for (const Diagnostic& d : diagnostics.items)
+        lines << Describe(d) +
+                     (d.severity == Severity::Info ? QString() : u' ' + SeverityId(d.severity));
+    return lines;
+}
+} // namespace
+
+void DiagnosticsTest::targetRules_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("startFrame");
+    QTest::addColumn<bool>("toInteger");
+    QTest::addColumn<QStringList>("mapping");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("message"); // a part of the message of the first target-only kind
+
+    const QStringList prestonBlair = MappingPresetLines(MappingPreset::PrestonBlair);
+    const QString decimal = QStringLiteral("Time Remap\nx\n12.5\t0\n13\t0");
+    QTest::newRow("blender: a decimal frame stops the import")
+        << "blender" << decimal << "1" << false << kDefaultMapping
+        << QStringList{"1 marker-line", "2 after-marker", "3 written 12.5|Rest",
+                       "3 decimal-frame failure", "4 written 13|Rest"}
+        << QString();
+    QTest::newRow("generic: the same frame is a warning")
+        << "generic" << decimal << "1" << false << kDefaultMapping
+        << QStringList{"1 marker-line", "2 after-marker", "3 written 12.5|Rest",
+                       "3 decimal-frame warning", "4 written 13|Rest"}
+        << QString();
+    QTest::newRow("blender: visemes that differ only in case")
+        << "blender"
+        << "x\n1\t1"
+        << "1" << true << QStringList{"1=AH", "2=ah", "3=AH", "4=Ah", "5=E", "6=e=x"}
+        << QStringList{"0 no-marker note", "m2 viseme-case-variant note",
+                       "m4 viseme-case-variant note", "1 first-line", "2 written 1|AH"}
+        << "Viseme 'ah' differs from 'AH' of line 1 only in case";
+    QTest::newRow("generic: no word on case")
+        << "generic"
+        << "x\n1\t1"
+        << "1" << true << QStringList{"1=AH", "2=ah"}
+        << QStringList{"0 no-marker note", "1 first-line", "2 written 1|AH"} << QString();
+    QTest::newRow("opentoonz: names outside the ten, case ignored")
+        << "opentoonz"
+        << "x\n1\t0\n2\t10\n3\t11\n4\t12\n5\t99"
+        << "1" << true << prestonBlair + QStringList{"10=AH", "11=REST", "12=Rest Mouth"}
+        << QStringList{"0 no-marker note",
+                       "1 first-line",
+                       "2 written 1|rest",
+                       "3 written 2|AH",
+                       "3 not-preston-blair warning",
+                       "4 written 3|REST",
+                       "5 written 4|Rest Mouth",
+                       "5 not-preston-blair warning",
+                       "5 viseme-separator warning",
+                       "6 written 5|",
+                       "6 unmapped-value warning"}
+        << "Viseme 'AH' is none of the ten Preston Blair mouths: OpenToonz passes over this line";
+    QTest::newRow("opentoonz: a decimal frame")
+        << "opentoonz" << decimal << "1" << false << prestonBlair
+        << QStringList{"1 marker-line", "2 after-marker", "3 written 12.5|rest",
+                       "3 decimal-frame warning", "4 written 13|rest"}
+        << QString();
+    QTest::newRow("opentoonz: the second record at frame 1")
+        << "opentoonz"
+        << "x\n0\t0\n1\t1\n1\t2\n5\t0"
+        << "1" << true << prestonBlair
+        << QStringList{"0 no-marker note", "1 first-line",
+                       "2 written 0|rest", "2 frame-below-one warning",
+                       "3 written 1|AI",   "3 second-key-at-one warning",
+                       "4 written 1|E",    "4 frame-not-rising warning",
+                       "5 written 5|rest"}
+        << "The second record lies at frame 1, 1 or lower: OpenToonz applies nothing";
+    QTest::newRow("opentoonz: a second record above frame 1 is fine")
+        << "opentoonz"
+        << "x\n1\t0\n2\t1"
+        << "1" << true << prestonBlair
+        << QStringList{"0 no-marker note", "1 first-line", "2 written 1|rest", "3 written 2|AI"}
+        << QString();
+    QTest::newRow("moho: whole frames, rising from 1") << "moho"
+                                                       << "Time Remap\nx\n0\t0\n0\t1\n2.5\t2\n3\t3"
+                                                       << "1" << false << kDefaultMapping
+                                                       << QStringList{"1 marker-line",
+                                                                      "2 after-marker",
+                                                                      "3 written 0|Rest",
+                                                                      "3 frame-below-one warning",
+                                                                      "4 written 0|AH",
+                                                                      "4 frame-below-one warning",
+                                                                      "4 frame-not-rising warning",
+                                                                      "5 written 2.5|G",
+                                                                      "5 decimal-frame warning",
+                                                                      "6 written 3|EE"}
+                                                       << QString();
+}
+
+void DiagnosticsTest::targetRules()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, source);
+    QFETCH(QString, startFrame);
+    QFETCH(bool, toInteger);
+    QFETCH(QStringList, mapping);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, message);
+    const std::optional<ImportTarget> importTarget = ImportTargetById(target);
+    QVERIFY(importTarget);
+
+    const Diagnostics checked =
+        *CheckTimeRemap(TextLines::FromText(source), startFrame, TextLines::FromLines(mapping),
+                        ConversionOptions(toInteger), *importTarget);
+
+    QCOMPARE(DescribedWithSeverity(checked), expected);
+    DiagnosticsSummary counted;
+    for (const Diagnostic& d : checked.items) {
+        QCOMPARE(std::optional(d.severity), SeverityFor(*importTarget, d.kind));
+        counted.warnings += d.severity == Severity::Warning;
+        counted.failures += d.severity == Severity::Failure;
+        counted.notes += d.severity == Severity::Note;
+        if (!GenericKind(d.kind)) {
+            QVERIFY2(d.Message().contains(message), qPrintable(d.Message()));
+            message.clear(); // only the first
+        }
+    }
+    QCOMPARE(checked.summary.warnings, counted.warnings);
+    QCOMPARE(checked.summary.failures, counted.failures);
+    QCOMPARE(checked.summary.notes, counted.notes);
+}
+
+void DiagnosticsTest::targetsOnlyAddTheirRules_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 12; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+void DiagnosticsTest::targetsOnlyAddTheirRules()
+{
+    // A target's check is the check without one, but for the kinds that only targets raise
+    // and the severities that its rules set.
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const TextLines source = TextLines::FromText(RandomBlock(random, 200));
+    const TextLines mapping = TextLines::FromLines(
+        kDefaultMapping + MappingPresetLines(MappingPreset::PrestonBlair) + QStringList{"20=ah"});
+    for (const bool toInteger : {true, false}) {
+        const ConversionOptions options(toInteger);
+        const Diagnostics generic = *CheckTimeRemap(source, QStringLiteral("0"), mapping, options);
+        for (const ImportTargetInfo& info : ImportTargets()) {
+            const Diagnostics checked =
+                *CheckTimeRemap(source, QStringLiteral("0"), mapping, options, info.target);
+            QStringList kept;
+            for (const Diagnostic& d : checked.items) {
+                if (GenericKind(d.kind))
+                    kept << Describe(d);
+                QCOMPARE(std::optional(d.severity), SeverityFor(info.target, d.kind));
+            }
+            QCOMPARE(kept, Described(generic));
+            QCOMPARE(checked.summary.records, generic.summary.records);
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(DiagnosticsTest)

@@ -234,6 +234,9 @@ private slots:
     void allOrNothing_data();
     void allOrNothing();
     void repeatedValuesKeepTheirOwnViseme();
+    void valueTimes_data();
+    void valueTimes();
+    void valueTimesInHalves();
     void sampleBlock();
     void sampleBlockAsBytes();
     void generatedBlocksBothWays_data();
@@ -507,6 +510,80 @@ void TimeRemapExportTest::repeatedValuesKeepTheirOwnViseme()
                      "5\tabcdefgh\n6\tabcdefg\n7\tlongvalue-4\n8\tLONGVALUE-2\n9\tabcdefgi",
                      "1", true, u'.', longMapping),
              WithHeader({"1 L1", "2 L2", "3 L1", "4 L3", "5 8", "6 7", "7 ", "8 L2", "9 "}));
+}
+
+void TimeRemapExportTest::valueTimes_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<double>("fps"); // 0: off
+    QTest::addColumn<QChar>("separator");
+    QTest::addColumn<QString>("viseme");
+    // Each value's frame k finds the mouth "Fk"; "x" and "0.125" are names of their own.
+    struct Row
+    {
+        const char* name;
+        const char* value;
+        double fps;
+        char16_t separator;
+        const char* viseme;
+    };
+    const Row rows[] = {
+        {"24 fps: one frame", "0.0416667", 24, u'.', "F1"},
+        {"24 fps: three frames", "0.125", 24, u'.', "F3"},
+        {"24 fps: zero", "0", 24, u'.', "F0"},
+        {"24 fps: whole seconds", "2", 24, u'.', "F48"},
+        {"24 fps: 1.5 frames, halves to even", "0.0625", 24, u'.', "F2"},
+        {"24 fps: 4.5 frames, halves to even", "0.1875", 24, u'.', "F4"},
+        {"24 fps: -1.5 frames, halves to even", "-0.0625", 24, u'.', "F-2"},
+        {"24 fps: a frame before 0", "-0.0416667", 24, u'.', "F-1"},
+        {"24 fps: exponent", "1.25e-1", 24, u'.', "F3"},
+        {"24 fps: sign", "+0.125", 24, u'.', "F3"},
+        {"30 fps", "0.1", 30, u'.', "F3"},
+        {"29.97 fps", "10.01", 29.97, u'.', "F300"},
+        {"comma separator", "0,125", 24, u',', "F3"},
+        {"comma separator: a full stop is no number", "0.125", 24, u',', "own 0.125"},
+        {"a word stands as it is", "x", 24, u'.', "own x"},
+        {"a word that is no name", "y", 24, u'.', ""},
+        {"beyond 64 bits stands as it is", "1e300", 24, u'.', ""},
+        {"a frame not in the mapping", "10", 24, u'.', ""},
+        {"off: the value as it is", "0.125", 0, u'.', "own 0.125"},
+        {"off: 0.0416667 is no name", "0.0416667", 0, u'.', ""},
+        {"off: 1 is the name 1", "1", 0, u'.', "F1"},
+    };
+    for (const Row& r : rows)
+        QTest::newRow(r.name) << QString::fromLatin1(r.value) << r.fps << QChar(r.separator)
+                              << QString::fromLatin1(r.viseme);
+}
+
+void TimeRemapExportTest::valueTimes()
+{
+    QFETCH(QString, value);
+    QFETCH(double, fps);
+    QFETCH(QChar, separator);
+    QFETCH(QString, viseme);
+    const QStringList mapping{
+        "x=own x", "0.125=own 0.125", "-2=F-2",  "-1=F-1", "0=F0", "1=F1", "2=F2", "3=F3",
+        "4=F4",    "48=F48",          "300=F300"};
+    const ConversionOptions options(true, separator,
+                                    fps > 0 ? std::optional(fps) : std::optional<double>());
+    // Twice, the second time from the lookup's memory of the first.
+    const QString source = QStringLiteral("x\n1\t%1\n2\t%1\n").arg(value);
+    QCOMPARE(ConvertBothWays(source, 0, mapping, options),
+             WithHeader({"1 " + viseme, "2 " + viseme}));
+}
+
+void TimeRemapExportTest::valueTimesInHalves()
+{
+    // Both halves of a large block look values up by their frames.
+    QString source = QStringLiteral("Time Remap\nFrame\n");
+    QStringList expected;
+    for (int i = 0; i < kRowsInHalves + 10; ++i) {
+        const int frame = i % 15;
+        source += QStringLiteral("%1\t%2\n").arg(i).arg(frame / 24.0, 0, 'g', 7);
+        expected << QStringLiteral("%1 %2").arg(i).arg(DefaultViseme(frame));
+    }
+    QCOMPARE(ConvertBothWays(source, 0, kDefaultMapping, ConversionOptions(true, u'.', 24.0)),
+             WithHeader(expected));
 }
 
 void TimeRemapExportTest::sampleBlock()
