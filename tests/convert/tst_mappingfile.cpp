@@ -1,3 +1,6 @@
+#include "TestFiles.h"
+#include "TestText.h"
+
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/MappingFile.h"
 #include "convert/MappingPresets.h"
@@ -13,18 +16,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 QString ReadError(const QString& path)
 {
@@ -113,7 +104,7 @@ void MappingFileTest::linesOfBytes_data()
                       "0=rest")
         << QStringList{QChar(0xFEFF) + QStringLiteral("0=rest")};
     QTest::newRow("UTF-8 names, blanks kept") << QByteArray("1=\xC3\x89t\xC3\xA9 \r\n 2 = x")
-                                              << QStringList{u"1=\u00C9t\u00E9 "_qs, " 2 = x"};
+                                              << QStringList{U(u"1=\u00C9t\u00E9 "), " 2 = x"};
     QTest::newRow("NULs dropped as the memo drops them")
         << QByteArray("1=A\0B\n", 6) << QStringList{"1=AB"};
 }
@@ -148,7 +139,7 @@ void MappingFileTest::notUtf8NamesTheLine()
 
 void MappingFileTest::bytesOfLines()
 {
-    QCOMPARE(MappingFileBytes({"0=Rest", u"1=\u00C9"_qs, "", " 2 = x "}),
+    QCOMPARE(MappingFileBytes({"0=Rest", U(u"1=\u00C9"), "", " 2 = x "}),
              std::optional(QByteArray("0=Rest\r\n1=\xC3\x89\r\n\r\n 2 = x \r\n")));
     QCOMPARE(MappingFileBytes({}), std::optional(QByteArray()));
     qsizetype badLine = 0;
@@ -162,7 +153,7 @@ void MappingFileTest::roundTrip_data()
     for (const MappingPresetInfo& info : MappingPresets())
         QTest::newRow(qPrintable(info.id)) << MappingPresetLines(info.preset);
     QTest::newRow("odd lines") << QStringList{
-        "", "=", "3= X ", "no sign", u"\u00E9=\U0001F600"_qs, "\t", ""};
+        "", "=", "3= X ", "no sign", U(u"\u00E9=\U0001F600"), "\t", ""};
 }
 
 void MappingFileTest::roundTrip()
@@ -184,7 +175,7 @@ void MappingFileTest::toolReadsTheSavedLines()
     // orvalen-convert breaks a mapping file's text into lines as the memo does: the lines it
     // gets from a saved file find the same visemes as the lines that were saved.
     const QStringList lines = MappingPresetLines(MappingPreset::PrestonBlair) +
-                              QStringList{"10=", "11= open ", u"12=\u00C9"_qs};
+                              QStringList{"10=", "11= open ", U(u"12=\u00C9")};
     const QByteArray bytes = *MappingFileBytes(lines);
     const TextLines asSaved = TextLines::FromLines(lines);
     const TextLines asRead = TextLines::FromText(QString::fromUtf8(bytes));
@@ -232,10 +223,10 @@ void MappingFileTest::readFailures()
     QFETCH(QString, message);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(WriteFile(dir.filePath(QStringLiteral("notes.txt")), "notes"));
+    QVERIFY(WriteAll(dir.filePath(QStringLiteral("notes.txt")), "notes"));
     const QString path = QDir::isAbsolutePath(name) ? name : dir.filePath(name);
     if (!content.isEmpty())
-        QVERIFY(WriteFile(path, content));
+        QVERIFY(WriteAll(path, content));
     QCOMPARE(ReadError(path),
              message.arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
 }
@@ -268,7 +259,7 @@ void MappingFileTest::writeFailures()
     QFETCH(QString, message);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(WriteFile(dir.filePath(QStringLiteral("notes.txt")), "notes"));
+    QVERIFY(WriteAll(dir.filePath(QStringLiteral("notes.txt")), "notes"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     const QString path = dir.filePath(name);
     QCOMPARE(WriteError(path, lines),
