@@ -20,6 +20,16 @@ void SetMemoText(QPlainTextEdit& memo, QString text)
     memo.setPlainText(text);
 }
 
+QStringList MemoLineList(const QPlainTextEdit& memo)
+{
+    const TextLines lines = MemoLines(memo);
+    QStringList list;
+    list.reserve(lines.Count());
+    for (qsizetype i = 0; i < lines.Count(); ++i)
+        list.append(lines[i].toString());
+    return list;
+}
+
 void ClearMemo(QPlainTextEdit& memo)
 {
     memo.clear();
@@ -41,4 +51,19 @@ void SetEditText(QLineEdit& edit, const QString& text)
         return;
     edit.setText(text);
     edit.setCursorPosition(0);
+}
+
+void ReplaceMemoLines(QPlainTextEdit& memo, const QStringList& lines)
+{
+    QTextCursor cursor(memo.document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    QString text = lines.join(u'\n');
+    ReplaceFalseBreaks(text);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    cursor.movePosition(QTextCursor::Start);
+    memo.setTextCursor(cursor);
+    memo.horizontalScrollBar()->setValue(0);
+    memo.verticalScrollBar()->setValue(0);
 }

@@ -3,6 +3,7 @@
 #include "convert/TextLines.h"
 
 #include <QString>
+#include <QStringList>
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -14,12 +15,19 @@ TextLines MemoLines(const QPlainTextEdit& memo);
 // Gives a memo a new text, each false break taken as U+FFFD as a paste takes it.
 void SetMemoText(QPlainTextEdit& memo, QString text);
 
+// The lines of a memo as a list (MemoLines).
+QStringList MemoLineList(const QPlainTextEdit& memo);
+
 // Leaves the memo with no lines, the caret at the start and the view at the top-left.
 void ClearMemo(QPlainTextEdit& memo);
 
 // Puts the caret at the start of a line (1-based; the first line for 0, the last beyond the
 // end) with no selection, and scrolls it into view.
 void PutCaretOnLine(QPlainTextEdit& memo, qsizetype line);
+
+// Replaces the memo's lines as one edit that Undo takes back whole, false breaks taken as a
+// paste takes them; the caret at the start and the view at the top-left.
+void ReplaceMemoLines(QPlainTextEdit& memo, const QStringList& lines);
 
 // Gives an edit box a new text with the caret before its first character and no
 // selection. The text it already holds changes nothing, not even caret or selection.

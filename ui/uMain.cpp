@@ -1,6 +1,7 @@
 #include "ui/uMain.h"
 
 #include "convert/FormatSettings.h"
+#include "convert/MappingFile.h"
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
 #include "ui/AnchorLayout.h"
@@ -8,6 +9,7 @@
 #include "ui/FitLabels.h"
 #include "ui/HandlerGuard.h"
 #include "ui/LayoutVariant.h"
+#include "ui/MappingFileDialogs.h"
 #include "ui/ProgramIcon.h"
 #include "ui/SaveDialog.h"
 #include "ui/uAbout.h"
@@ -28,6 +30,15 @@ TfmMain::TfmMain(QWidget* parent)
 #endif
     SaveDialog = new ::SaveDialog(this);
     SaveDialog->setParent(this); // goes with the window
+    mappingDialogs_ = std::make_unique<MappingFileDialogs>(this);
+    // Mapping > Presets lists the conversion library's presets.
+    for (const MappingPresetInfo& info : MappingPresets()) {
+        QAction* item = miPresets->addAction(info.title);
+        item->setObjectName(QStringLiteral("miPreset_") + info.id);
+        const MappingPreset preset = info.preset;
+        connect(item, &QAction::triggered, this,
+                [this, preset] { Guarded([this, preset] { ApplyMappingPreset(preset); }); });
+    }
     setWindowIcon(ProgramIcon());
     AnchorLayout::Install(this);
     FitLabels(*this);
@@ -97,6 +108,55 @@ void TfmMain::miPreviewClick()
     });
 }
 
+void TfmMain::miOpenMappingClick()
+{
+    Guarded([this] { OpenMapping(); });
+}
+
+void TfmMain::miSaveMappingAsClick()
+{
+    Guarded([this] { SaveMappingAs(); });
+}
+
+ConversionOptions TfmMain::Options() const
+{
+    return ConversionOptions(swConvertFramNoToInt->isChecked(), decimalSeparator_,
+                             cbValueTimes->isChecked() ? std::optional(seValueFps->value())
+                                                       : std::nullopt);
+}
+
+void TfmMain::ApplyMappingPreset(MappingPreset preset)
+{
+    ReplaceMemoLines(*mmVisemesMapping, MappingPresetLines(preset));
+}
+
+void TfmMain::OpenMapping()
+{
+    const std::optional<QString> fileName = mappingDialogs_->AskToOpen();
+    if (!fileName)
+        return;
+    QStringList lines;
+    try {
+        lines = ReadMappingFile(*fileName);
+    } catch (const MappingFileError& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    ReplaceMemoLines(*mmVisemesMapping, lines);
+}
+
+void TfmMain::SaveMappingAs()
+{
+    const std::optional<QString> fileName = mappingDialogs_->AskToSave();
+    if (!fileName)
+        return;
+    try {
+        WriteMappingFile(*fileName, MemoLineList(*mmVisemesMapping));
+    } catch (const MappingFileError& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+    }
+}
+
 void TfmMain::ExportMohoForBlender()
 {
     if (!SaveDialog->Execute())
@@ -105,9 +165,7 @@ void TfmMain::ExportMohoForBlender()
     try {
         const TextLines source = MemoLines(*mmSource);
         const TextLines mapping = MemoLines(*mmVisemesMapping);
-        const OutputLineList output = ConvertTimeRemap(
-            source, startOffset, mapping,
-            ConversionOptions{swConvertFramNoToInt->isChecked(), decimalSeparator_});
+        const OutputLineList output = ConvertTimeRemap(source, startOffset, mapping, Options());
         output.SaveToFile(SaveDialog->FileName());
     } catch (...) {
         if (preview_)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "convert/MappingPresets.h"
+#include "convert/TimeRemapExport.h"
 #include "ui_uMain.h"
 
 #include <QChar>
@@ -7,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class MappingFileDialogs;
 class SaveDialog;
 class TfmPreview;
 
@@ -27,6 +32,18 @@ public:
     // The fields of input, separated by runs of TAB and blank; returns their number.
     qsizetype Split(const QString& input, QStringList& output) const;
 
+    // The conversion options the controls give now: the switch, the regional decimal
+    // separator and, while "Values are times at" is on, its frames per second.
+    ConversionOptions Options() const;
+
+    // Puts a preset's lines into Visemes Match, as one edit that Undo takes back.
+    void ApplyMappingPreset(MappingPreset preset);
+    // Asks for a mapping file and puts its lines into Visemes Match; a file that cannot be
+    // read leaves the memo as it was and is shown in the error box.
+    void OpenMapping();
+    // Asks for a file name and writes the lines of Visemes Match there.
+    void SaveMappingAs();
+
     ::SaveDialog* SaveDialog;
 
 public slots:
@@ -38,6 +55,8 @@ public slots:
     void miMohoForBlenderClick();
     // View > Preview: shows or hides the preview, made at its first showing.
     void miPreviewClick();
+    void miOpenMappingClick();
+    void miSaveMappingAsClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +65,7 @@ private:
     // The regional decimal separator as it was when the program started.
     const QChar decimalSeparator_;
     TfmPreview* preview_ = nullptr;
+    std::unique_ptr<MappingFileDialogs> mappingDialogs_;
 };
 
 extern TfmMain* fmMain;

@@ -161,7 +161,7 @@ void MainWindowTest::startState_data()
     row("mmVisemesMapping", "geometry", QRect(8, 32, 233, 497));
     row("mmVisemesMapping", "lines", DefaultMapping);
 
-    row("mmMainMenu", "items", QStringList{"miFile", "miHelp", "miView"});
+    row("mmMainMenu", "items", QStringList{"miFile", "miHelp", "miView", "miMapping"});
     row("miFile", "title", "File");
     row("miFile", "items", QStringList{"miNew", "MenuItem5", "miExport", "MenuItem1", "miExit"});
     row("miNew", "text", "New");

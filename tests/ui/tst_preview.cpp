@@ -126,7 +126,7 @@ void PreviewTest::hiddenAtStartMainWindowUnchanged()
         return list;
     };
     // The File and Help menus as they were; View after them.
-    QCOMPARE(names(main.mmMainMenu), (QStringList{"miFile", "miHelp", "miView"}));
+    QCOMPARE(names(main.mmMainMenu), (QStringList{"miFile", "miHelp", "miView", "miMapping"}));
     QCOMPARE(names(main.miFile),
              (QStringList{"miNew", "MenuItem5", "miExport", "MenuItem1", "miExit"}));
     QCOMPARE(names(main.miHelp), QStringList{"miAbout"});

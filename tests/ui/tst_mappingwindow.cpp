@@ -1,0 +1,415 @@
+#include "DialogDriver.h"
+#include "TestFiles.h"
+#include "TestText.h"
+#include "Windows.h"
+
+#include "convert/MappingFile.h"
+#include "convert/MappingPresets.h"
+#include "ui/ControlText.h"
+
+#include <QAccessible>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+// The Mapping menu (presets, mapping files) and "Values are times at" on the Options tab, as
+// a user works them.
+namespace {
+
+const QByteArray kBom = "\xEF\xBB\xBF";
+
+QByteArray SwitchFile(const QStringList& records)
+{
+    QByteArray bytes = kBom + "MohoSwitch1\r\n";
+    for (const QString& record : records)
+        bytes += record.toUtf8() + "\r\n";
+    return bytes;
+}
+
+void Paste(QPlainTextEdit& memo, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    memo.selectAll();
+    memo.paste();
+}
+
+QAction* PresetItem(TfmMain& w, const QString& id)
+{
+    return w.findChild<QAction*>(QStringLiteral("miPreset_") + id);
+}
+
+// Runs a menu command that opens a file dialog, answers the dialog, records message boxes.
+struct Outcome
+{
+    QString dialogFault;
+    QList<MessageBoxRecorder::Seen> boxes;
+};
+
+Outcome Run(QAction* item, std::function<void(QFileDialog&)> answer)
+{
+    MessageBoxRecorder boxes;
+    DialogDriver driver(std::move(answer));
+    item->trigger();
+    return {driver.fault, boxes.seen};
+}
+
+Outcome RunWithPath(QAction* item, const QString& path)
+{
+    return Run(item, [path](QFileDialog& dialog) { TypeAndConfirm(dialog, path); });
+}
+
+// Everything but the mapping, to see that the mapping commands leave it alone.
+QStringList Others(const TfmMain& w)
+{
+    return {w.edFirstFrame->text(), w.mmSource->document()->toRawText(),
+            w.swConvertFramNoToInt->isChecked() ? "on" : "off",
+            w.cbValueTimes->isChecked() ? "times" : "values",
+            QString::number(w.seValueFps->value())};
+}
+
+} // namespace
+
+class MappingWindowTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init();
+
+    void mappingMenu();
+    void presetFillsTheMemo_data();
+    void presetFillsTheMemo();
+    void eachRunStartsWithTheDefaults();
+    void saveAndOpenRoundTrip();
+    void failedOpenLeavesTheMemo_data();
+    void failedOpenLeavesTheMemo();
+    void failedSaveSaysWhy();
+    void cancelledDialogsChangeNothing();
+    void valueTimesControls();
+    void valueTimesKeyboard();
+    void valueTimesInFreeSpace();
+    void valueTimesExport_data();
+    void valueTimesExport();
+
+private:
+    std::unique_ptr<Windows> windows_;
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void MappingWindowTest::init()
+{
+    windows_ = std::make_unique<Windows>();
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void MappingWindowTest::mappingMenu()
+{
+    TfmMain& w = *windows_->main;
+    const QList<QAction*> bar = w.mmMainMenu->actions();
+    // After the menus File and Help.
+    QCOMPARE(bar[0]->menu(), w.miFile);
+    QCOMPARE(bar[1]->menu(), w.miHelp);
+    QCOMPARE(bar.back()->menu(), w.miMapping);
+    QCOMPARE(w.miMapping->title(), "&Mapping");
+    QCOMPARE(w.miMapping->actions(),
+             (QList<QAction*>{w.miPresets->menuAction(), w.miMappingSeparator, w.miOpenMapping,
+                              w.miSaveMappingAs}));
+    QCOMPARE(w.miPresets->title(), "&Presets");
+    QVERIFY(w.miMappingSeparator->isSeparator());
+    QCOMPARE(w.miOpenMapping->text(), U(u"&Open Mapping\u2026"));
+    QCOMPARE(w.miSaveMappingAs->text(), U(u"&Save Mapping As\u2026"));
+    QStringList titles, items;
+    for (const MappingPresetInfo& info : MappingPresets())
+        titles << info.title;
+    for (QAction* item : w.miPresets->actions())
+        items << item->text();
+    QCOMPARE(items, titles);
+    for (QAction* item : w.miMapping->actions() + w.miPresets->actions())
+        QVERIFY(item->shortcut().isEmpty());
+}
+
+void MappingWindowTest::presetFillsTheMemo_data()
+{
+    QTest::addColumn<QString>("id");
+    for (const MappingPresetInfo& info : MappingPresets())
+        QTest::newRow(qPrintable(info.id)) << info.id;
+}
+
+void MappingWindowTest::presetFillsTheMemo()
+{
+    QFETCH(QString, id);
+    TfmMain& w = *windows_->main;
+    w.mmVisemesMapping->setPlainText(QStringLiteral("0=typed\n1=by hand"));
+    w.edFirstFrame->setText(QStringLiteral("7"));
+    const QStringList others = Others(w);
+
+    PresetItem(w, id)->trigger();
+
+    QCOMPARE(MemoLineList(*w.mmVisemesMapping), MappingPresetLines(*MappingPresetById(id)));
+    QCOMPARE(w.mmVisemesMapping->textCursor().position(), 0);
+    QCOMPARE(Others(w), others);
+    // One edit: a single Undo brings the typed lines back.
+    w.mmVisemesMapping->undo();
+    QCOMPARE(MemoLineList(*w.mmVisemesMapping), (QStringList{"0=typed", "1=by hand"}));
+}
+
+void MappingWindowTest::eachRunStartsWithTheDefaults()
+{
+    {
+        TfmMain& w = *windows_->main;
+        PresetItem(w, QStringLiteral("rhubarb"))->trigger();
+        w.cbValueTimes->setChecked(true);
+        w.seValueFps->setValue(30);
+        const Outcome saved = RunWithPath(w.miSaveMappingAs, dir_->filePath("mouths.txt"));
+        QVERIFY2(saved.dialogFault.isEmpty(), qPrintable(saved.dialogFault));
+    }
+    windows_.reset();
+    windows_ = std::make_unique<Windows>();
+    TfmMain& w = *windows_->main;
+    QCOMPARE(MemoLineList(*w.mmVisemesMapping), DefaultVisemesMapping());
+    QVERIFY(!w.cbValueTimes->isChecked());
+    QVERIFY(!w.seValueFps->isEnabled());
+    QCOMPARE(w.seValueFps->value(), 24.0);
+    QVERIFY(!w.Options().valueFps);
+}
+
+void MappingWindowTest::saveAndOpenRoundTrip()
+{
+    TfmMain& w = *windows_->main;
+    const QStringList lines{"0=rest", U(u"1=\u00C9t\u00E9 "), "", "no sign", " 2 = x", ""};
+    w.mmVisemesMapping->setPlainText(lines.join(u'\n'));
+    const QStringList others = Others(w);
+
+    // A name without an extension gets ".txt".
+    const Outcome saved = RunWithPath(w.miSaveMappingAs, dir_->filePath("mouths"));
+    QVERIFY2(saved.dialogFault.isEmpty(), qPrintable(saved.dialogFault));
+    QCOMPARE(saved.boxes.size(), 0);
+    const QString path = dir_->filePath("mouths.txt");
+    QCOMPARE(ReadAll(path),
+             QByteArray("0=rest\r\n1=\xC3\x89t\xC3\xA9 \r\n\r\nno sign\r\n 2 = x\r\n\r\n"));
+
+    PresetItem(w, QStringLiteral("empty"))->trigger();
+    const Outcome opened = RunWithPath(w.miOpenMapping, path);
+    QVERIFY2(opened.dialogFault.isEmpty(), qPrintable(opened.dialogFault));
+    QCOMPARE(opened.boxes.size(), 0);
+    QCOMPARE(MemoLineList(*w.mmVisemesMapping), lines);
+    QCOMPARE(Others(w), others);
+    // Opening is one edit too.
+    w.mmVisemesMapping->undo();
+    QCOMPARE(MemoLineList(*w.mmVisemesMapping), QStringList());
+
+    // A file from a text editor: a signature, LF breaks, no break at the end.
+    QVERIFY(WriteAll(path, kBom + "0=X\n1=A"));
+    QCOMPARE(RunWithPath(w.miOpenMapping, path).boxes.size(), 0);
+    QCOMPARE(MemoLineList(*w.mmVisemesMapping), (QStringList{"0=X", "1=A"}));
+}
+
+void MappingWindowTest::failedOpenLeavesTheMemo_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("not UTF-8") << QByteArray("0=rest\r\n1=\xC9t\xE9\r\n")
+                               << "Cannot open the mapping \"%1\": line 2 is not UTF-8 text. Save "
+                                  "the file as UTF-8 in a text editor, then open it again.";
+    QTest::newRow("larger than a mapping")
+        << QByteArray(kMostMappingFileBytes + 1, '\n')
+        << "Cannot open the mapping \"%1\": at 16777217 bytes it is larger than a mapping can be "
+           "(16777216). Choose a text file of value=viseme lines.";
+}
+
+void MappingWindowTest::failedOpenLeavesTheMemo()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    TfmMain& w = *windows_->main;
+    const QString path = dir_->filePath("bad.txt");
+    QVERIFY(WriteAll(path, content));
+    const QString before = w.mmVisemesMapping->document()->toRawText();
+
+    const Outcome outcome = RunWithPath(w.miOpenMapping, path);
+
+    QVERIFY2(outcome.dialogFault.isEmpty(), qPrintable(outcome.dialogFault));
+    QCOMPARE(outcome.boxes.size(), 1);
+    QCOMPARE(outcome.boxes.front().caption, "Error");
+    QCOMPARE(outcome.boxes.front().icon, QMessageBox::Critical);
+    QCOMPARE(outcome.boxes.front().text, message.arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(w.mmVisemesMapping->document()->toRawText(), before);
+    QVERIFY(!w.mmVisemesMapping->document()->isUndoAvailable());
+}
+
+void MappingWindowTest::failedSaveSaysWhy()
+{
+    TfmMain& w = *windows_->main;
+    const QString path = dir_->filePath("mouths.txt");
+    QVERIFY(WriteAll(path, "0=kept\r\n"));
+    w.mmVisemesMapping->setPlainText(QStringLiteral("0=a\n1=") + QChar(0xD800));
+
+    // The dialog asks before replacing the file; yes.
+    MessageBoxRecorder boxes;
+    DialogDriver driver([path](QFileDialog& dialog) {
+        QTimer::singleShot(0, [] {
+            if (auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                question->button(QMessageBox::Yes)->click();
+        });
+        TypeAndConfirm(dialog, path);
+    });
+    w.miSaveMappingAs->trigger();
+
+    QVERIFY2(driver.fault.isEmpty(), qPrintable(driver.fault));
+    QCOMPARE(boxes.seen.size(), 1);
+    QCOMPARE(boxes.seen.front().text,
+             QStringLiteral("Cannot save the mapping to \"%1\": line 2 of Visemes Match holds a "
+                            "character that UTF-8 cannot store (half of a surrogate pair). "
+                            "Remove it, then save again.")
+                 .arg(QDir::toNativeSeparators(path)));
+    QCOMPARE(ReadAll(path), QByteArray("0=kept\r\n"));
+}
+
+void MappingWindowTest::cancelledDialogsChangeNothing()
+{
+    TfmMain& w = *windows_->main;
+    const QString before = w.mmVisemesMapping->document()->toRawText();
+    for (QAction* item : {w.miOpenMapping, w.miSaveMappingAs}) {
+        const Outcome outcome = Run(item, [this](QFileDialog& dialog) {
+            NameEdit(dialog)->setText(dir_->filePath("never.txt"));
+            Cancel(dialog);
+        });
+        QVERIFY2(outcome.dialogFault.isEmpty(), qPrintable(outcome.dialogFault));
+        QCOMPARE(outcome.boxes.size(), 0);
+    }
+    QVERIFY(QDir(dir_->path()).isEmpty());
+    QCOMPARE(w.mmVisemesMapping->document()->toRawText(), before);
+}
+
+void MappingWindowTest::valueTimesControls()
+{
+    TfmMain& w = *windows_->main;
+    QCOMPARE(w.cbValueTimes->text(), "Values are times at");
+    QVERIFY(!w.cbValueTimes->isChecked());
+    QVERIFY(!w.seValueFps->isEnabled());
+    QCOMPARE(w.seValueFps->text(), "24 frames per second");
+    const struct
+    {
+        QWidget* control;
+        QString name;
+        QAccessible::Role role;
+    } expected[] = {
+        {w.cbValueTimes, "Values are times at", QAccessible::CheckBox},
+        {w.seValueFps, "Frames per second", QAccessible::SpinBox},
+    };
+    for (const auto& e : expected) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(e.control);
+        QVERIFY(a);
+        QCOMPARE(a->text(QAccessible::Name), e.name);
+        QCOMPARE(a->role(), e.role);
+        QVERIFY(!a->text(QAccessible::Description).isEmpty());
+    }
+
+    w.cbValueTimes->setChecked(true);
+    QVERIFY(w.seValueFps->isEnabled());
+    QCOMPARE(w.Options().valueFps, std::optional(24.0));
+    w.seValueFps->setValue(29.97);
+    QCOMPARE(w.seValueFps->text(), "29.97 frames per second");
+    QCOMPARE(w.Options().valueFps, std::optional(29.97));
+    w.cbValueTimes->setChecked(false);
+    QVERIFY(!w.Options().valueFps);
+}
+
+void MappingWindowTest::valueTimesKeyboard()
+{
+    TfmMain& w = *windows_->main;
+    QVERIFY(ShowActive(w));
+    w.TabControl->setCurrentWidget(w.tiOptions); // showing chose the Convert tab
+    // After the specified controls: the switch, the mapping, then these two.
+    w.mmVisemesMapping->setFocus();
+    QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.cbValueTimes);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Space);
+    QVERIFY(w.cbValueTimes->isChecked());
+    QTest::keyClick(w.windowHandle(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), w.seValueFps);
+    QTest::keyClick(w.windowHandle(), Qt::Key_Up);
+    QCOMPARE(w.seValueFps->value(), 25.0);
+}
+
+void MappingWindowTest::valueTimesInFreeSpace()
+{
+    TfmMain& w = *windows_->main;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.TabControl->setCurrentWidget(w.tiOptions); // showing chose the Convert tab
+    QApplication::processEvents();
+    const auto check = [&w](int dx) {
+        const QRect tab = w.tiOptions->rect();
+        const QList<QWidget*> specified{w.swConvertFramNoToInt, w.Label1, w.Label4,
+                                        w.mmVisemesMapping};
+        for (QWidget* added :
+             {static_cast<QWidget*>(w.cbValueTimes), static_cast<QWidget*>(w.seValueFps)}) {
+            QVERIFY(tab.contains(added->geometry()));
+            for (QWidget* control : specified)
+                QVERIFY2(!added->geometry().intersects(control->geometry()),
+                         qPrintable(added->objectName() + " on " + control->objectName()));
+        }
+        // Right-anchored as the switch above them.
+        QCOMPARE(w.cbValueTimes->geometry(), QRect(328 + dx, 80, 278, 22));
+        QCOMPARE(w.seValueFps->geometry(), QRect(348 + dx, 106, 190, 24));
+        QVERIFY(w.seValueFps->sizeHint().width() <= w.seValueFps->width());
+        QVERIFY(w.cbValueTimes->sizeHint().width() <= w.cbValueTimes->width());
+    };
+    check(0);
+    w.resize(w.size() + QSize(90, 40));
+    QApplication::processEvents();
+    check(90);
+}
+
+void MappingWindowTest::valueTimesExport_data()
+{
+    QTest::addColumn<bool>("times");
+    QTest::addColumn<double>("fps");
+    QTest::addColumn<QString>("expected"); // a file in the test data, or records
+    QTest::newRow("on at 24: the Preston Blair mouths")
+        << true << 24.0 << "time-remap-24fps-seconds.expected.dat";
+    QTest::newRow("off: as it always was, every viseme empty")
+        << false << 24.0
+        << "0 rest|3 |5 |8 |10 |14 |17 |19 |22 |24 |27 rest|30 |31 |35 |38 |40 |43 |46 |49 |52 "
+           "rest";
+    QTest::newRow("on at 48: other frames, some beyond the ten")
+        << true << 48.0
+        << "0 rest|3 |5 E|8 U|10 |14 L|17 WQ|19 |22 |24 |27 rest|30 U|31 E|35 L|38 |40 |43 "
+           "WQ|46 |49 |52 rest";
+}
+
+void MappingWindowTest::valueTimesExport()
+{
+    QFETCH(bool, times);
+    QFETCH(double, fps);
+    QFETCH(QString, expected);
+    TfmMain& w = *windows_->main;
+    Paste(*w.mmSource,
+          QString::fromUtf8(ReadAll(ORVALEN_TEST_DATA "/time-remap-24fps-seconds.txt")));
+    PresetItem(w, QStringLiteral("preston-blair"))->trigger();
+    w.cbValueTimes->setChecked(times);
+    w.seValueFps->setValue(fps);
+    const QString target = dir_->filePath("take.dat");
+
+    MessageBoxRecorder boxes;
+    DialogDriver driver([target](QFileDialog& dialog) { TypeAndConfirm(dialog, target); });
+    w.miMohoForBlender->trigger();
+
+    QVERIFY2(driver.fault.isEmpty(), qPrintable(driver.fault));
+    QCOMPARE(boxes.seen.size(), 0);
+    const QByteArray file = expected.endsWith(".dat")
+                                ? ReadAll(QStringLiteral(ORVALEN_TEST_DATA "/") + expected)
+                                : SwitchFile(expected.split(u'|'));
+    QCOMPARE(ReadAll(target), file);
+}
+
+QTEST_MAIN(MappingWindowTest)
+#include "tst_mappingwindow.moc"
