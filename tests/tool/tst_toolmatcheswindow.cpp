@@ -3,6 +3,7 @@
 #include "Windows.h"
 
 #include "convert/DefaultVisemesMapping.h"
+#include "convert/MappingPresets.h"
 #include "ui/ControlText.h"
 
 #include <QClipboard>
@@ -87,6 +88,8 @@ private slots:
     void defaultMappingIsTheWindows();
     void sameOutcome_data();
     void sameOutcome();
+    void savedMappingReadsTheSame_data();
+    void savedMappingReadsTheSame();
 };
 
 void ToolMatchesWindowTest::defaultMappingIsTheWindows()
@@ -170,6 +173,48 @@ void ToolMatchesWindowTest::sameOutcome()
 
     QCOMPARE(tool.message, window.message);
     QCOMPARE(tool.file, window.file);
+}
+
+void ToolMatchesWindowTest::savedMappingReadsTheSame_data()
+{
+    QTest::addColumn<QString>("mapping");
+    QTest::newRow("Preston Blair, ASCII")
+        << MappingPresetLines(MappingPreset::PrestonBlair).join(u'\n');
+    QTest::newRow("blanks, =, empty lines, e acute")
+        << QStringLiteral("\n3= open \n =x\n0=\u00E9t\u00E9\n1==\n2=B\n\n");
+}
+
+void ToolMatchesWindowTest::savedMappingReadsTheSame()
+{
+    // Mapping > Save Mapping As... writes a file that orvalen-convert --mapping reads as the
+    // window reads its memo.
+    QFETCH(QString, mapping);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Windows windows;
+    TfmMain& window = *windows.main;
+    SetMemoText(*window.mmVisemesMapping, mapping);
+    const QString saved = folder.filePath(QStringLiteral("mouths.txt"));
+    {
+        MessageBoxRecorder boxes;
+        DialogDriver driver([&saved](QFileDialog& dialog) { TypeAndConfirm(dialog, saved); });
+        window.miSaveMappingAs->trigger();
+        QVERIFY2(driver.fault.isEmpty(), qPrintable(driver.fault));
+        QCOMPARE(boxes.seen.size(), 0);
+    }
+    const Settings settings{QStringLiteral("Time Remap\n-\n1 0\n2 1\n3 2\n4 3\n5 x\n6 \n"),
+                            QStringLiteral("1"), false, QString()};
+    const Outcome fromWindow =
+        ExportThroughWindow(window, settings, folder.filePath(QStringLiteral("w.dat")));
+
+    const QString source = folder.filePath(QStringLiteral("source.txt"));
+    QVERIFY(WriteAll(source, settings.source.toUtf8()));
+    QProcess tool;
+    tool.start(QStringLiteral(ORVALEN_CONVERT), {QStringLiteral("--mapping"), saved, source,
+                                                 folder.filePath(QStringLiteral("t.dat"))});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.readAllStandardError(), QByteArray());
+    QCOMPARE(ReadAll(folder.filePath(QStringLiteral("t.dat"))), fromWindow.file);
 }
 
 QTEST_MAIN(ToolMatchesWindowTest)
