@@ -14,10 +14,13 @@ ABOUT_TITLE = "About Orvalen 2018"
 CONVERT_TAB = [("page tab", "Convert"), ("page tab", "Options"),
                ("label", "Source Visemes:"), ("text", "Source Visemes:"),
                ("label", "Start Frame:"), ("text", "Start Frame:"), ("push button", "Clear")]
+# Added below the switch: values read as times at a number of frames per second.
+VALUE_TIMES = [("check box", "Values are times at"), ("spin button", "Frames per second")]
 OPTIONS_TAB = [("check box", "Convert Frame No. to Integer"),
                ("label", "Convert Frame No. to Integer"),
-               ("label", "Visemes Match:"), ("text", "Visemes Match:")]
-MENU_ITEMS = ["File", "New", "Export", "Moho for Blender", "Exit", "Help", "About Orvalen 2018"]
+               ("label", "Visemes Match:"), ("text", "Visemes Match:")] + VALUE_TIMES
+MENU_ITEMS = ["File", "New", "Export", "Moho for Blender", "Exit", "Help", "About Orvalen 2018",
+              "Mapping", "Presets", "Open Mapping\u2026", "Save Mapping As\u2026"]
 ABOUT_WINDOW = [("label", "Orvalen 2022"), ("label", "Version 1.1.0"),
                 ("frame", "Orvalen face picture"), ("push button", "OK")]
 

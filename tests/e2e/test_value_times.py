@@ -1,0 +1,97 @@
+"""A block whose values are times at 24 frames per second, made into a file that OpenToonz
+reads, as a user does it in a real X window: paste the block, Mapping > Presets > Preston Blair,
+turn on "Values are times at" 24 frames per second, export, and save the mapping for later.
+Every control is found by its role and accessible name on the accessibility bus."""
+
+import argparse
+import os
+import sys
+import tempfile
+
+from desktop_session import DesktopSession, Failure, fail, wait_until
+from orvalen_driver import VALUE_TIMES
+from test_user_flow import User, read
+
+PRESET = "Preston Blair (0=rest to 9=etc)"
+PRESET_LINES = ["0=rest", "1=AI", "2=E", "3=O", "4=U", "5=FV", "6=L", "7=MBP", "8=WQ", "9=etc"]
+
+
+def save_mapping_to(user, path):
+    """Mapping > Save Mapping As..., the path typed into the save dialog, Save."""
+    orvalen, a = user.orvalen, user.a
+    a.act_opening_modal(orvalen.menu_item("Mapping", "Save Mapping As\u2026"), "Press")
+    dialog = wait_until("the Save Mapping As dialog", user.save_dialog)
+    a.set_text(orvalen.control("text", "File name:", dialog), path)
+    a.act_opening_modal(orvalen.control("push button", "Save", dialog), "Press")
+    wait_until("the dialog to close", lambda: user.save_dialog() is None)
+
+
+def run(args):
+    with tempfile.TemporaryDirectory(prefix="orvalen-times-") as work, \
+            DesktopSession() as session:
+        user = User(session, args, work)
+        orvalen, a = user.orvalen, user.a
+        user.paste_sample()
+
+        orvalen.a.act(orvalen.menu_item("Mapping", "Presets", PRESET), "Press")
+        orvalen.show_tab("Options")
+        memo = orvalen.control("text", "Visemes Match:")
+        wait_until("the Preston Blair rows in Visemes Match",
+                   lambda: a.text_of(memo) == "\n".join(PRESET_LINES))
+
+        controls = orvalen.controls(VALUE_TIMES)
+        times = controls[("check box", "Values are times at")]
+        fps = controls[("spin button", "Frames per second")]
+        if times.getState().contains(a.pyatspi.STATE_CHECKED):
+            fail('"Values are times at" is on at start')
+        if fps.getState().contains(a.pyatspi.STATE_ENABLED):
+            fail('"Frames per second" takes input while "Values are times at" is off')
+        a.act(times, "Toggle")
+        wait_until('"Values are times at" to be on',
+                   lambda: times.getState().contains(a.pyatspi.STATE_CHECKED))
+        wait_until('"Frames per second" to take input',
+                   lambda: fps.getState().contains(a.pyatspi.STATE_ENABLED))
+        if fps.queryValue().currentValue != 24:
+            fail(f'"Frames per second" holds {fps.queryValue().currentValue}, not 24')
+
+        # Keyboard focus elsewhere stops the text cursor blinking in the picture.
+        root = session.run(["xwininfo", "-root"]).decode().split("Window id:")[1].split()[0]
+        session.run(["xdotool", "windowfocus", root])
+        session.screenshot(orvalen.window, os.path.join(args.shots, "options-value-times.png"))
+
+        orvalen.show_tab("Convert")
+        target = os.path.join(work, "take.dat")
+        user.export_to(target)
+        with open(args.expected, "rb") as f:
+            user.wait_for_file(target, f.read())
+        user.no_error_box()
+
+        mapping = os.path.join(work, "preston-blair.txt")
+        save_mapping_to(user, mapping)
+        expected = "".join(line + "\r\n" for line in PRESET_LINES).encode()
+        wait_until(f"{mapping} with the preset's lines", lambda: read(mapping) == expected)
+        user.no_error_box()
+
+        orvalen.exit()
+    print(f"values as times: exported and saved on a real X display; screenshot in {args.shots}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--program", required=True, help="the installed Orvalen2022")
+    parser.add_argument("--clipboard", required=True, help="the e2e_clipboard helper")
+    parser.add_argument("--sample", required=True, help="keyframe text whose values are times")
+    parser.add_argument("--expected", required=True, help="its export with the Preston Blair "
+                        "preset at 24 frames per second")
+    parser.add_argument("--shots", required=True, help="folder for the screenshot")
+    args = parser.parse_args()
+    try:
+        run(args)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
