@@ -10,9 +10,7 @@
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
 
-#include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -32,14 +30,14 @@ public:
           decimalSeparator_(options.decimalSeparator), slots_(kSlots)
     {}
 
-    // LookupViseme's answer for the value, or with value times for the frame it stands for
-    // (ValueFrame); a view with no data when the mapping lacks it.
+    // LookupValueViseme's answer: a view with no data when the mapping lacks the value.
     Units<Char> Find(Units<Char> value)
     {
         const quint64 key = Key(value);
         Slot& slot = slots_[(key * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits)];
         if (slot.key != key || (key == kLong && !SameText(slot.value, value)))
-            slot = Slot{key, value, Lookup(value)};
+            slot =
+                Slot{key, value, LookupValueViseme(value, mapping_, valueFps_, decimalSeparator_)};
         return slot.viseme;
     }
 
@@ -80,23 +78,6 @@ private:
     }
 
     static bool SameText(Units<Char> a, Units<Char> b) noexcept { return a == b; }
-
-    // Only a value new to its slot comes here: value times cost nothing while they are off.
-    Units<Char> Lookup(Units<Char> value) const
-    {
-        if (valueFps_) [[unlikely]] {
-            if (const std::optional<qint64> frame =
-                    ValueFrame(value, *valueFps_, decimalSeparator_)) {
-                char digits[24];
-                const char* const end = std::to_chars(digits, digits + sizeof digits, *frame).ptr;
-                Char text[sizeof digits];
-                const size_t length = size_t(end - digits);
-                std::copy_n(digits, length, text);
-                return LookupViseme(Units<Char>(text, length), mapping_);
-            }
-        }
-        return LookupViseme(value, mapping_);
-    }
 
     const BasicTextLines<Char>& mapping_;
     const std::optional<double> valueFps_;

@@ -5,6 +5,9 @@
 #include "convert/TextServices.h"
 #include "convert/Thresholds.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace {
 template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{"Time Remap"};
 
@@ -74,6 +77,23 @@ std::optional<qint64> ValueFrame(Units<Char> value, double fps, QChar decimalSep
     return seconds ? RoundHalfEven(*seconds * fps) : std::nullopt;
 }
 
+template <class Char>
+Units<Char> LookupValueViseme(Units<Char> value, const BasicTextLines<Char>& mapping,
+                              std::optional<double> valueFps, QChar decimalSeparator)
+{
+    if (valueFps) {
+        if (const std::optional<qint64> frame = ValueFrame(value, *valueFps, decimalSeparator)) {
+            char digits[24];
+            const char* const end = std::to_chars(digits, digits + sizeof digits, *frame).ptr;
+            Char text[sizeof digits];
+            const size_t length = size_t(end - digits);
+            std::copy_n(digits, length, text);
+            return LookupViseme(Units<Char>(text, length), mapping);
+        }
+    }
+    return LookupViseme(value, mapping);
+}
+
 template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source)
 {
     const qsizetype marker = FindMarkerLine(source);
@@ -123,6 +143,10 @@ template Units<char16_t> LookupViseme(Units<char16_t>, const TextLines&);
 template Units<char> LookupViseme(Units<char>, const AsciiLines&);
 template std::optional<qint64> ValueFrame(Units<char16_t>, double, QChar);
 template std::optional<qint64> ValueFrame(Units<char>, double, QChar);
+template Units<char16_t> LookupValueViseme(Units<char16_t>, const TextLines&, std::optional<double>,
+                                           QChar);
+template Units<char> LookupValueViseme(Units<char>, const AsciiLines&, std::optional<double>,
+                                       QChar);
 template qsizetype FirstRowLine(const TextLines&);
 template qsizetype FirstRowLine(const AsciiLines&);
 template void ConvertRows(const TextLines&, qsizetype, qsizetype, qint64, const TextLines&,

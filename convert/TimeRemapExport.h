@@ -73,6 +73,14 @@ inline QStringView LookupViseme(QStringView value, const TextLines& mapping)
     return ViewOf(LookupViseme(UnitsOf(value), mapping));
 }
 
+// The viseme of a value field: LookupViseme of the value, or with valueFps (value times) of
+// the plain decimal text of its frame (ValueFrame) when it is a number. Out of line: the row
+// loop comes here only for a value that its cache lacks, and the rest of the loop stays as
+// small as without value times.
+template <class Char>
+Units<Char> LookupValueViseme(Units<Char> value, const BasicTextLines<Char>& mapping,
+                              std::optional<double> valueFps, QChar decimalSeparator);
+
 // Index of the first row: the second line after the marker line, line 1 without one.
 template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source);
 
