@@ -37,11 +37,16 @@ struct ConversionOptions
 
     bool convertFrameNoToInt = true;
     QChar decimalSeparator = u'.';
-    // Set: the values are times in seconds at this many frames per second (positive and
-    // finite), and each is looked up by the frame it stands for (ValueFrame). Empty (the
+    // Set: the values are times in seconds at this many frames per second (from
+    // kLeastValueFps to kMostValueFps), and each is looked up by the frame it stands for
+    // (ValueFrame). Empty (the
     // window's and the tool's default): each value is looked up as it stands.
     std::optional<double> valueFps;
 };
+
+// The frame rates that value times take, in the window and on the command line.
+inline constexpr double kLeastValueFps = 1;
+inline constexpr double kMostValueFps = 1000;
 
 // The frame that a value field stands for when values are times at fps frames per second:
 // the field read as a frame field is (the same reader and decimal separator), times fps,

@@ -30,6 +30,7 @@ TfmMain::TfmMain(QWidget* parent)
 #endif
     SaveDialog = new ::SaveDialog(this);
     SaveDialog->setParent(this); // goes with the window
+    seValueFps->setRange(kLeastValueFps, kMostValueFps);
     mappingDialogs_ = std::make_unique<MappingFileDialogs>(this);
     // Mapping > Presets lists the conversion library's presets.
     for (const MappingPresetInfo& info : MappingPresets()) {

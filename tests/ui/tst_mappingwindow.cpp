@@ -315,6 +315,8 @@ void MappingWindowTest::valueTimesControls()
     w.cbValueTimes->setChecked(true);
     QVERIFY(w.seValueFps->isEnabled());
     QCOMPARE(w.Options().valueFps, std::optional(24.0));
+    QCOMPARE(w.seValueFps->minimum(), kLeastValueFps);
+    QCOMPARE(w.seValueFps->maximum(), kMostValueFps);
     w.seValueFps->setValue(29.97);
     QCOMPARE(w.seValueFps->text(), "29.97 frames per second");
     QCOMPARE(w.Options().valueFps, std::optional(29.97));
