@@ -83,6 +83,7 @@ private slots:
     void init();
 
     void mappingMenu();
+    void mappingMenuByKeyboard();
     void presetFillsTheMemo_data();
     void presetFillsTheMemo();
     void eachRunStartsWithTheDefaults();
@@ -133,6 +134,22 @@ void MappingWindowTest::mappingMenu()
     QCOMPARE(items, titles);
     for (QAction* item : w.miMapping->actions() + w.miPresets->actions())
         QVERIFY(item->shortcut().isEmpty());
+}
+
+void MappingWindowTest::mappingMenuByKeyboard()
+{
+    TfmMain& w = *windows_->main;
+    QVERIFY(ShowActive(w));
+    w.mmSource->setFocus();
+    // Alt+M opens the menu, P its Presets; the second preset is Preston Blair.
+    QTest::keyClick(w.windowHandle(), Qt::Key_M, Qt::AltModifier);
+    QTRY_VERIFY(w.miMapping->isVisible());
+    QTest::keyClick(w.miMapping, Qt::Key_P);
+    QTRY_VERIFY(w.miPresets->isVisible());
+    QTest::keyClick(w.miPresets, Qt::Key_Down);
+    QTest::keyClick(w.miPresets, Qt::Key_Return);
+    QTRY_VERIFY(!w.miMapping->isVisible());
+    QCOMPARE(MemoLineList(*w.mmVisemesMapping), MappingPresetLines(MappingPreset::PrestonBlair));
 }
 
 void MappingWindowTest::presetFillsTheMemo_data()
