@@ -111,12 +111,14 @@ QStringList ReadMappingFile(const QString& fileName)
         Fail(QStringLiteral("Cannot open the mapping \"%1\": %2. Check the name and that you "
                             "may read the file.")
                  .arg(Shown(fileName), Reason(file)));
-    if (file.size() > kMostMappingFileBytes)
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": at %2 bytes it is larger than a "
-                            "mapping can be (%3). Choose a text file of value=viseme lines.")
+    const auto tooLarge = [&] {
+        Fail(QStringLiteral("Cannot open the mapping \"%1\": it is larger than %2 MiB, which no "
+                            "mapping comes near. Choose a text file of value=viseme lines.")
                  .arg(Shown(fileName))
-                 .arg(file.size())
-                 .arg(kMostMappingFileBytes));
+                 .arg(kMostMappingFileBytes >> 20));
+    };
+    if (file.size() > kMostMappingFileBytes)
+        tooLarge();
     // A pipe has no size: what it gives is read up to one byte past the limit.
     const QByteArray bytes =
         file.isSequential() ? file.read(kMostMappingFileBytes + 1) : file.readAll();
@@ -125,10 +127,7 @@ QStringList ReadMappingFile(const QString& fileName)
                             "to another place first.")
                  .arg(Shown(fileName), Reason(file)));
     if (bytes.size() > kMostMappingFileBytes)
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": it is larger than a mapping can be "
-                            "(%2 bytes). Choose a text file of value=viseme lines.")
-                 .arg(Shown(fileName))
-                 .arg(kMostMappingFileBytes));
+        tooLarge();
     qsizetype badLine = 0;
     std::optional<QStringList> lines = MappingLinesFromBytes(bytes, &badLine);
     if (!lines)

@@ -20,8 +20,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Larger files are refused before they are read: a mapping has a line per value.
-inline constexpr qint64 kMostMappingFileBytes = 16 * 1024 * 1024;
+// Larger files are refused before they are read: a mapping has a line per value. The same
+// bound as orvalen-convert's for --mapping.
+inline constexpr qint64 kMostMappingFileBytes = qint64(64) << 20;
 
 // The lines of a mapping file's bytes: a UTF-8 signature at the start skipped, the text broken
 // as the memo breaks pasted text (TextLines: CR LF, lone CR, lone LF; NULs dropped), a break at

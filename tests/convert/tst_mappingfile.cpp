@@ -207,13 +207,12 @@ void MappingFileTest::readFailures_data()
                                   "Save the file as UTF-8 in a text editor, then open it again.";
     QTest::newRow("larger than a mapping")
         << "big.txt" << QByteArray(kMostMappingFileBytes + 1, 'x')
-        << "Cannot open the mapping \"%1\": at 16777217 bytes "
-           "it is larger than a mapping can be (16777216). "
+        << "Cannot open the mapping \"%1\": it is larger than 64 MiB, which no mapping comes near. "
            "Choose a text file of value=viseme lines.";
-    QTest::newRow("endless device") << "/dev/zero" << QByteArray()
-                                    << "Cannot open the mapping \"%1\": it is larger than a "
-                                       "mapping can be (16777216 bytes). Choose a text file of "
-                                       "value=viseme lines.";
+    QTest::newRow("endless device")
+        << "/dev/zero" << QByteArray()
+        << "Cannot open the mapping \"%1\": it is larger than 64 MiB, which no mapping comes near. "
+           "Choose a text file of value=viseme lines.";
 }
 
 void MappingFileTest::readFailures()

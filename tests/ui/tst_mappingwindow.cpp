@@ -237,8 +237,8 @@ void MappingWindowTest::failedOpenLeavesTheMemo_data()
                                   "the file as UTF-8 in a text editor, then open it again.";
     QTest::newRow("larger than a mapping")
         << QByteArray(kMostMappingFileBytes + 1, '\n')
-        << "Cannot open the mapping \"%1\": at 16777217 bytes it is larger than a mapping can be "
-           "(16777216). Choose a text file of value=viseme lines.";
+        << "Cannot open the mapping \"%1\": it is larger than 64 MiB, which no mapping comes near. "
+           "Choose a text file of value=viseme lines.";
 }
 
 void MappingWindowTest::failedOpenLeavesTheMemo()
