@@ -3,7 +3,6 @@
 #include "ui/ControlText.h"
 #include "ui/HandlerGuard.h"
 
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -14,6 +13,14 @@ std::optional<Diagnostics> CheckExport(const CheckInputs& inputs, const std::ato
 {
     return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
                           &cancel);
+}
+
+CheckRunner CheckExportFor(ImportTarget target)
+{
+    return [target](const CheckInputs& inputs, const std::atomic<bool>& cancel) {
+        return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
+                              target, &cancel);
+    };
 }
 
 PreviewChecker::PreviewChecker(const ExportControls& controls, QObject* parent)
@@ -34,8 +41,11 @@ PreviewChecker::PreviewChecker(const ExportControls& controls, QObject* parent)
         Changed();
     });
     connect(controls_.startFrame, &QLineEdit::textChanged, this, &PreviewChecker::Changed);
-    connect(controls_.convertFrameNoToInt, &QAbstractButton::toggled, this,
-            &PreviewChecker::Changed);
+}
+
+void PreviewChecker::OptionsChanged()
+{
+    Changed();
 }
 
 PreviewChecker::~PreviewChecker()
@@ -105,7 +115,7 @@ void PreviewChecker::CheckNow()
         mappingLines_ = std::make_shared<const TextLines>(MemoLines(*controls_.mapping));
     inputs.mapping = mappingLines_;
     inputs.startFrame = controls_.startFrame->text();
-    inputs.options = {controls_.convertFrameNoToInt->isChecked(), controls_.decimalSeparator};
+    inputs.options = controls_.options();
 
     worker_.start([this, generation, revision = sourceRevision_, cancel, runner = runner_,
                    inputs = std::move(inputs), sourceText = std::move(sourceText)]() mutable {

@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-class QAbstractButton;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -33,6 +32,8 @@ using CheckRunner =
 
 // The check that the export's settings call for.
 std::optional<Diagnostics> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel);
+// The same check with the rules of the program that will read the file.
+CheckRunner CheckExportFor(ImportTarget target);
 
 // The controls the export reads.
 struct ExportControls
@@ -40,8 +41,9 @@ struct ExportControls
     QPlainTextEdit* source;
     QLineEdit* startFrame;
     QPlainTextEdit* mapping;
-    QAbstractButton* convertFrameNoToInt;
-    QChar decimalSeparator;
+    // The conversion options as the export takes them from the window; OptionsChanged says
+    // when they change.
+    std::function<ConversionOptions()> options;
 };
 
 // Checks the export's inputs as the user edits them, off the GUI thread: an edit cancels the
@@ -64,6 +66,8 @@ public:
     void SetRunner(CheckRunner runner);
     // Starts a check now, dropping the one under way.
     void CheckNow();
+    // The conversion options changed: checks again after the pause, as for an edit.
+    void OptionsChanged();
     // Starts the check that an edit scheduled without waiting for the pause; does nothing
     // when a check of the current inputs is under way or reported.
     void Flush();

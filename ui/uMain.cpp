@@ -31,6 +31,9 @@ TfmMain::TfmMain(QWidget* parent)
     SaveDialog = new ::SaveDialog(this);
     SaveDialog->setParent(this); // goes with the window
     seValueFps->setRange(kLeastValueFps, kMostValueFps);
+    connect(swConvertFramNoToInt, &QAbstractButton::toggled, this, &TfmMain::OptionsChanged);
+    connect(cbValueTimes, &QAbstractButton::toggled, this, &TfmMain::OptionsChanged);
+    connect(seValueFps, &QDoubleSpinBox::valueChanged, this, &TfmMain::OptionsChanged);
     mappingDialogs_ = std::make_unique<MappingFileDialogs>(this);
     // Mapping > Presets lists the conversion library's presets.
     for (const MappingPresetInfo& info : MappingPresets()) {
@@ -96,7 +99,7 @@ void TfmMain::miPreviewClick()
 {
     Guarded([this] {
         if (!preview_) {
-            preview_ = new TfmPreview(*this, decimalSeparator_);
+            preview_ = new TfmPreview(*this);
             // Its shortcut works in the preview too.
             preview_->addAction(miPreview);
             connect(preview_, &TfmPreview::VisibilityChanged, miPreview, &QAction::setChecked);

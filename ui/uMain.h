@@ -58,6 +58,11 @@ public slots:
     void miOpenMappingClick();
     void miSaveMappingAsClick();
 
+signals:
+    // The switch, "Values are times at" or its frames per second changed: Options() gives
+    // something else.
+    void OptionsChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -4,6 +4,7 @@
 #include "ui/HandlerGuard.h"
 #include "ui/uMain.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScreen>
@@ -40,10 +41,10 @@ int TextWidth(const QWidget& widget, const QString& text)
 }
 } // namespace
 
-TfmPreview::TfmPreview(TfmMain& mainWindow, QChar decimalSeparator)
+TfmPreview::TfmPreview(TfmMain& mainWindow)
     : QMainWindow(&mainWindow, Qt::Window), main_(mainWindow),
       checker_({mainWindow.mmSource, mainWindow.edFirstFrame, mainWindow.mmVisemesMapping,
-                mainWindow.swConvertFramNoToInt, decimalSeparator})
+                [&mainWindow] { return mainWindow.Options(); }})
 {
     setupUi(this);
     // Closing the main window ends the run with the preview open.
@@ -63,6 +64,16 @@ TfmPreview::TfmPreview(TfmMain& mainWindow, QChar decimalSeparator)
     Lists->setStretchFactor(0, 1);
     Lists->setStretchFactor(1, 2);
 
+    connect(&mainWindow, &TfmMain::OptionsChanged, &checker_,
+            [this] { Guarded([this] { checker_.OptionsChanged(); }); });
+    // The program that will read the file: its rules join the check.
+    for (const ImportTargetInfo& info : ImportTargets())
+        cbImportTarget->addItem(info.title, int(info.target));
+    connect(cbImportTarget, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Guarded([this, index] {
+            SetCheckRunner(CheckExportFor(ImportTarget(cbImportTarget->itemData(index).toInt())));
+        });
+    });
     connect(&checker_, &PreviewChecker::Checked, this,
             [this](std::shared_ptr<const CheckedExport> checked) {
                 Guarded([&] { Show(std::move(checked)); });

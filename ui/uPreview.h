@@ -18,7 +18,7 @@ class TfmPreview : public QMainWindow, public Ui::TfmPreview
 {
     Q_OBJECT
 public:
-    TfmPreview(TfmMain& mainWindow, QChar decimalSeparator);
+    explicit TfmPreview(TfmMain& mainWindow);
     ~TfmPreview() override;
 
     // The row above the lists, for controls that choose how the check runs: the summary at its

@@ -1,7 +1,8 @@
 """A block whose values are times at 24 frames per second, made into a file that OpenToonz
 reads, as a user does it in a real X window: paste the block, Mapping > Presets > Preston Blair,
-turn on "Values are times at" 24 frames per second, export, and save the mapping for later.
-Every control is found by its role and accessible name on the accessibility bus."""
+turn on "Values are times at" 24 frames per second, see the preview show the mouths, check for
+OpenToonz, export, and save the mapping for later. Every control is found by its role and
+accessible name on the accessibility bus."""
 
 import argparse
 import os
@@ -9,10 +10,12 @@ import sys
 import tempfile
 
 from desktop_session import DesktopSession, Failure, fail, wait_until
-from orvalen_driver import VALUE_TIMES
-from test_user_flow import User, read
+from orvalen_driver import MAIN_TITLE, VALUE_TIMES
+from test_preview import PreviewUser, cells
+from test_user_flow import read
 
 PRESET = "Preston Blair (0=rest to 9=etc)"
+PREVIEW_TITLE = "Preview - " + MAIN_TITLE
 PRESET_LINES = ["0=rest", "1=AI", "2=E", "3=O", "4=U", "5=FV", "6=L", "7=MBP", "8=WQ", "9=etc"]
 
 
@@ -29,7 +32,7 @@ def save_mapping_to(user, path):
 def run(args):
     with tempfile.TemporaryDirectory(prefix="orvalen-times-") as work, \
             DesktopSession() as session:
-        user = User(session, args, work)
+        user = PreviewUser(session, args, work)
         orvalen, a = user.orvalen, user.a
         user.paste_sample()
 
@@ -59,11 +62,41 @@ def run(args):
         session.run(["xdotool", "windowfocus", root])
         session.screenshot(orvalen.window, os.path.join(args.shots, "options-value-times.png"))
 
-        orvalen.show_tab("Convert")
+        # The preview: every record with its mouth, as the export will write it.
+        with open(args.expected, "rb") as f:
+            expected = f.read()
+        records = expected.decode("utf-8-sig").split("\r\n")[1:-1]
+        preview, summary = user.open_preview()
+        wait_until('the summary "20 records, 1 warning, 0 failures"',
+                   lambda: summary.name == "20 records, 1 warning, 0 failures")
+        written = orvalen.control("table", "File as written", preview)
+        shown = [record for _line, record in cells(written, 2)[1:]]
+        if shown != records:
+            fail(f"the preview shows the records {shown}, not {records}")
+
+        # Checked for OpenToonz, chosen by keyboard: its label's Alt+I, then Down twice. The
+        # default mouths are then mostly names that OpenToonz does not know.
+        preview_window = session.window_id(PREVIEW_TITLE)
+        user.press_keys(preview_window, "alt+i", "Down", "Down")
+        wait_until('"OpenToonz" chosen as the importing program',
+                   lambda: orvalen.control("combo box", "OpenToonz", preview))
+        # Mapping > Presets by keyboard in the main window: Alt+M, P, the first preset.
+        user.press_keys(orvalen.window, "alt+m", "p", "Return")
+        wait_until('the summary "20 records, 10 warnings, 0 failures"',
+                   lambda: summary.name == "20 records, 10 warnings, 0 failures")
+        problems = orvalen.control("table", "Problems", preview)
+        message = problems.queryTable().getAccessibleAt(1, 2).name
+        if not message.startswith("Viseme 'AH' is none of the ten Preston Blair mouths"):
+            fail(f"the first problem for OpenToonz reads {message!r}")
+        session.run(["xdotool", "windowfocus", "--sync", preview_window])
+        session.screenshot(preview_window, os.path.join(args.shots, "preview-opentoonz.png"))
+        user.press_keys(orvalen.window, "alt+m", "p", "Down", "Return")
+        wait_until('the summary "20 records, 1 warning, 0 failures"',
+                   lambda: summary.name == "20 records, 1 warning, 0 failures")
+
         target = os.path.join(work, "take.dat")
         user.export_to(target)
-        with open(args.expected, "rb") as f:
-            user.wait_for_file(target, f.read())
+        user.wait_for_file(target, expected)
         user.no_error_box()
 
         mapping = os.path.join(work, "preston-blair.txt")

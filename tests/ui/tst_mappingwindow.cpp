@@ -3,12 +3,15 @@
 #include "TestText.h"
 #include "Windows.h"
 
+#include "convert/ImportTargets.h"
 #include "convert/MappingFile.h"
 #include "convert/MappingPresets.h"
 #include "ui/ControlText.h"
+#include "ui/uPreview.h"
 
 #include <QAccessible>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -73,6 +76,35 @@ QStringList Others(const TfmMain& w)
             QString::number(w.seValueFps->value())};
 }
 
+TfmPreview* OpenPreview(TfmMain& w)
+{
+    w.miPreview->trigger();
+    auto* preview = w.findChild<TfmPreview*>();
+    if (preview && !QTest::qWaitFor([preview] { return preview->Current(); }))
+        return nullptr;
+    return preview;
+}
+
+// The records the preview shows, without their source lines.
+QStringList Records(const TfmPreview& preview)
+{
+    QStringList records;
+    const QAbstractItemModel& file = preview.FileModel();
+    for (int row = 1; row < file.rowCount(); ++row)
+        records << file.index(row, WrittenFileModel::RecordColumn).data().toString();
+    return records;
+}
+
+QStringList ProblemTexts(const TfmPreview& preview)
+{
+    QStringList texts;
+    const QAbstractItemModel& problems = preview.ProblemModel();
+    for (int row = 0; row < problems.rowCount(); ++row)
+        texts << problems.index(row, ProblemsModel::SeverityColumn).data().toString() + u' ' +
+                     problems.index(row, ProblemsModel::ProblemColumn).data().toString();
+    return texts;
+}
+
 } // namespace
 
 class MappingWindowTest : public QObject
@@ -97,6 +129,8 @@ private slots:
     void valueTimesInFreeSpace();
     void valueTimesExport_data();
     void valueTimesExport();
+    void previewFollowsValueTimes();
+    void previewImportTarget();
 
 private:
     std::unique_ptr<Windows> windows_;
@@ -428,6 +462,85 @@ void MappingWindowTest::valueTimesExport()
                                 ? ReadAll(QStringLiteral(ORVALEN_TEST_DATA "/") + expected)
                                 : SwitchFile(expected.split(u'|'));
     QCOMPARE(ReadAll(target), file);
+}
+
+void MappingWindowTest::previewFollowsValueTimes()
+{
+    TfmMain& w = *windows_->main;
+    Paste(*w.mmSource,
+          QString::fromUtf8(ReadAll(ORVALEN_TEST_DATA "/time-remap-24fps-seconds.txt")));
+    PresetItem(w, QStringLiteral("preston-blair"))->trigger();
+    TfmPreview* preview = OpenPreview(w);
+    QVERIFY(preview);
+    QCOMPARE(Records(*preview).first(), "0 rest");
+    QCOMPARE(Records(*preview).at(1), "3 ");
+    QVERIFY(ProblemTexts(*preview).at(1).endsWith(
+        "If the values are times in seconds, turn on \"Values are times at\" on the Options "
+        "tab."));
+
+    // What the export writes, record for record.
+    w.cbValueTimes->setChecked(true);
+    QStringList expected =
+        QString::fromUtf8(ReadAll(ORVALEN_TEST_DATA "/time-remap-24fps-seconds.expected.dat"))
+            .split(QStringLiteral("\r\n"));
+    expected.removeFirst(); // the header line
+    expected.removeLast();  // after the last break
+    QTRY_COMPARE(Records(*preview), expected);
+    QCOMPARE(
+        ProblemTexts(*preview),
+        QStringList{"Warning Frame 0 is below 1: importers may drop it. Raise the start frame."});
+
+    w.seValueFps->setValue(48);
+    QTRY_COMPARE(Records(*preview).at(1), "3 ");
+    QVERIFY(ProblemTexts(*preview).contains(
+        "Warning Value '0.291667' is the time of frame 14, which is not in Visemes Match: an "
+        "empty viseme is written. Add a line \"14=<viseme>\" to Visemes Match."));
+}
+
+void MappingWindowTest::previewImportTarget()
+{
+    TfmMain& w = *windows_->main;
+    w.mmSource->setPlainText(QStringLiteral("Time Remap\n-\n1\t0\n2.5\t1\n"));
+    w.swConvertFramNoToInt->setChecked(false);
+    TfmPreview* preview = OpenPreview(w);
+    QVERIFY(preview);
+    QComboBox& targets = *preview->cbImportTarget;
+    // Qt on Linux names a combo box by its current item and tells its label by relation.
+    QCOMPARE(targets.accessibleName(), "Importing program");
+    QCOMPARE(QAccessible::queryAccessibleInterface(&targets)->role(), QAccessible::ComboBox);
+    QCOMPARE(preview->lbImportTarget->buddy(), &targets);
+    QCOMPARE(preview->lbImportTarget->text(), "&Importing program:");
+    QStringList titles, items;
+    for (const ImportTargetInfo& info : ImportTargets())
+        titles << info.title;
+    for (int i = 0; i < targets.count(); ++i)
+        items << targets.itemText(i);
+    QCOMPARE(items, titles);
+    QCOMPARE(targets.currentIndex(), 0);
+    const QString decimal = QStringLiteral(
+        "Frame '2.5' is not a whole number: Blender's importer stops there. Turn on Convert "
+        "Frame No. to Integer.");
+    QCOMPARE(ProblemTexts(*preview), QStringList{"Warning " + decimal});
+
+    const auto choose = [&](ImportTarget target) {
+        targets.setCurrentIndex(targets.findData(int(target)));
+        QVERIFY(QTest::qWaitFor([preview] { return preview->Current(); }));
+    };
+    choose(ImportTarget::Blender);
+    QCOMPARE(ProblemTexts(*preview), QStringList{"Failure " + decimal});
+    QCOMPARE(preview->lbSummary->text(), "2 records, 0 warnings, 1 failure");
+
+    choose(ImportTarget::OpenToonz); // "Rest" is "rest" in any case; "AH" is none of the ten
+    const QString notTen = QStringLiteral(
+        "Warning Viseme '%1' is none of the ten Preston Blair mouths: OpenToonz passes over this "
+        "line. Use rest, AI, E, O, U, FV, L, MBP, WQ or etc (Mapping > Presets).");
+    QCOMPARE(ProblemTexts(*preview), (QStringList{notTen.arg("AH"), "Warning " + decimal}));
+    // The target stays while the inputs change.
+    PresetItem(w, QStringLiteral("preston-blair"))->trigger();
+    QTRY_COMPARE(ProblemTexts(*preview), QStringList{"Warning " + decimal});
+
+    choose(ImportTarget::Generic);
+    QCOMPARE(ProblemTexts(*preview), QStringList{"Warning " + decimal});
 }
 
 QTEST_MAIN(MappingWindowTest)

@@ -396,14 +396,17 @@ void PreviewTest::keyboardOnly()
     QVERIFY(preview);
     QTRY_VERIFY(preview->Current());
     QVERIFY(ShowActive(*preview));
-    // Tab goes from list to list, the arrows move in a list, Enter goes to the line.
+    // Tab goes from list to list, then to the importing program and round; the arrows move in
+    // a list, Enter goes to the line.
     preview->tvFile->setFocus();
-    QTest::keyClick(preview->windowHandle(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), preview->tvProblems);
-    QTest::keyClick(preview->windowHandle(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), preview->tvFile);
-    QTest::keyClick(preview->windowHandle(), Qt::Key_Tab);
-    QCOMPARE(QApplication::focusWidget(), preview->tvProblems);
+    for (QWidget* next :
+         {static_cast<QWidget*>(preview->cbImportTarget),
+          static_cast<QWidget*>(preview->tvProblems), static_cast<QWidget*>(preview->tvFile),
+          static_cast<QWidget*>(preview->cbImportTarget),
+          static_cast<QWidget*>(preview->tvProblems)}) {
+        QTest::keyClick(preview->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
     QTest::keyClick(preview->windowHandle(), Qt::Key_Home);
     QTest::keyClick(preview->windowHandle(), Qt::Key_Down);
     QCOMPARE(preview->tvProblems->currentIndex().row(), 1);
