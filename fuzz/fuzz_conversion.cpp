@@ -6,6 +6,7 @@
 // the same outcome, and the bytes that the writer takes as they are.
 #include "FuzzText.h"
 
+#include "convert/DefaultVisemesMapping.h"
 #include "convert/TextLines.h"
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
@@ -22,8 +23,7 @@ namespace {
 constexpr char16_t kSeparators[] = {u'.', u',', u'\u066B'};
 
 // The program's own table.
-const QString kDefaultMapping = QStringLiteral("0=Rest\n1=AH\n2=G\n3=EE\n4=FV\n5=L\n6=MBP\n7=O\n"
-                                               "8=R\n9=S\n10=EH\n11=OO\n12=Etc\n13=O\n14=OO");
+const QString kDefaultMapping = DefaultVisemesMapping().join(u'\n');
 
 QStringList ModelLines(QString text)
 {
@@ -33,6 +33,9 @@ QStringList ModelLines(QString text)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     text.replace(QChar(u'\u2029'), u'\n');
+    // The memo's document would take these two for breaks; the text keeps them as U+FFFD.
+    text.replace(QChar(u'\uFDD0'), QChar(QChar::ReplacementCharacter));
+    text.replace(QChar(u'\uFDD1'), QChar(QChar::ReplacementCharacter));
     return text.split(u'\n');
 }
 
