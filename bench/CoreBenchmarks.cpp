@@ -123,7 +123,7 @@ void Tool(benchmark::State& state)
     const QStringList arguments{source, folder.filePath(QStringLiteral("take.dat"))};
     const PeakMemory peak;
     for (auto _ : state) {
-        if (RunConvertTool(arguments, stderr) != kWritten) {
+        if (RunConvertTool(arguments, stdout, stderr) != kWritten) {
             state.SkipWithError("the tool failed");
             break;
         }
@@ -150,7 +150,7 @@ void ToolLongLine(benchmark::State& state)
     const QStringList arguments{source, folder.filePath(QStringLiteral("take.dat"))};
     const PeakMemory peak;
     for (auto _ : state) {
-        if (RunConvertTool(arguments, stderr) != kWritten) {
+        if (RunConvertTool(arguments, stdout, stderr) != kWritten) {
             state.SkipWithError("the tool failed");
             break;
         }

@@ -73,6 +73,14 @@ public:
     using ReadError::ReadError;
 };
 
+// The process's own standard input and output, which a command names "-".
+struct StandardInput
+{
+};
+struct StandardOutput
+{
+};
+
 // A file opened for reading and writing, shared with nobody, replacing any file of the
 // name. Written in place; closed at the latest when the object goes.
 class OutputFile
@@ -97,20 +105,25 @@ private:
 // place only once it is whole: until Commit the named file keeps its content, and a failure
 // leaves it as it was. The new file keeps the old one's permissions; a symbolic link is
 // replaced at its target. A name that is no regular file (a device, a fifo) is opened for
-// writing only and written directly; a fifo without a reader blocks until one comes.
+// writing only and written directly; a fifo without a reader blocks until one comes. Where
+// the folder refuses the new file (no permission, a read-only medium) the named file, if it
+// may be written, is written in place, as the window writes its file.
 class ReplacementFile
 {
 public:
     // Throws CreateError; nothing on disk has changed then. An existing file that may not be
     // written is refused, as it would be if it were opened for writing.
     explicit ReplacementFile(std::u16string_view path);
+    // Standard output, written directly (bytes as they are, no text mode). Throws CreateError
+    // when the process has none.
+    explicit ReplacementFile(StandardOutput);
     // Without Commit, the new file goes again.
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
     ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-    // Whether the named file itself is written (a device, a fifo): a failure may leave
-    // part of the bytes there.
+    // Whether the named file itself is written (a device, a fifo, standard output, a file in
+    // a folder that refuses new files): a failure may leave part of the bytes there.
     bool Direct() const noexcept { return direct_; }
     // Stores all the bytes, continuing partial writes. Throws WriteError.
     void Write(std::string_view bytes);
@@ -141,6 +154,9 @@ class InputFile
 public:
     // Throws OpenError (a folder included).
     explicit InputFile(std::u16string_view path);
+    // Standard input: a regular file from its start when it is there at its start, anything
+    // else a stream from where it stands. Throws OpenError when the process has none.
+    explicit InputFile(StandardInput);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
@@ -166,6 +182,8 @@ private:
         bool operator==(const Stamp&) const = default;
     };
     Stamp Now() const;
+    // Owns the opened handle and tells what it reads. Throws OpenError (and closes it).
+    void Take(std::intptr_t handle);
 
     std::intptr_t handle_ = -1;
     bool regular_ = false;

@@ -490,6 +490,18 @@ ReplacementFile::ReplacementFile(std::u16string_view path)
         // Created as the system creates any new file (0666 less the umask, a folder's
         // default permissions), then given the old file's.
         fd = OpenRetrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            // The folder takes no new file, but the file itself may be written: in place,
+            // as opening it for writing would, rather than not at all.
+            temporary_.clear();
+            fd = OpenRetrying(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+            if (fd < 0)
+                throw CreateError(Describe(errno));
+            target_.clear();
+            handle_ = fd;
+            direct_ = true;
+            return;
+        }
         if (fd < 0 && (errno != EEXIST || attempt == 100)) {
             const int error = errno;
             temporary_.clear();
@@ -506,6 +518,15 @@ ReplacementFile::ReplacementFile(std::u16string_view path)
             throw CreateError(Describe(error));
         }
     }
+}
+
+ReplacementFile::ReplacementFile(StandardOutput)
+{
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throw CreateError(Describe(errno));
+    handle_ = fd;
+    direct_ = true;
 }
 
 ReplacementFile::~ReplacementFile()
@@ -558,7 +579,21 @@ InputFile::InputFile(std::u16string_view path)
     const int fd = OpenRetrying(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw OpenError(Describe(errno));
-    handle_ = fd;
+    Take(fd);
+}
+
+InputFile::InputFile(StandardInput)
+{
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        throw OpenError(Describe(errno));
+    Take(fd);
+}
+
+void InputFile::Take(std::intptr_t handle)
+{
+    handle_ = handle;
+    const int fd = Descriptor(handle);
     struct stat status;
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
@@ -571,8 +606,9 @@ InputFile::InputFile(std::u16string_view path)
         handle_ = -1;
         throw OpenError(Describe(EISDIR));
     }
-    // A regular file that tells no size (those of /proc) is read as the stream it is.
-    regular_ = S_ISREG(status.st_mode) && status.st_size > 0;
+    // A regular file that tells no size (those of /proc) is read as the stream it is; one
+    // that is read on from where an earlier reader left it (standard input) too.
+    regular_ = S_ISREG(status.st_mode) && status.st_size > 0 && ::lseek(fd, 0, SEEK_CUR) == 0;
     if (regular_) {
         opened_ = Now();
         size_ = opened_.size;

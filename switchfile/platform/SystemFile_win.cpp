@@ -280,11 +280,38 @@ ReplacementFile::ReplacementFile(std::u16string_view path)
             return;
         }
         const DWORD error = GetLastError();
+        if (targetExists_ && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
+            // The folder takes no new file, but the file itself may be written: in place,
+            // as opening it for writing would, rather than not at all.
+            temporary_.clear();
+            const HANDLE inPlace = CreateFileW(target_.c_str(), GENERIC_WRITE, 0, nullptr,
+                                               TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (inPlace == INVALID_HANDLE_VALUE)
+                throw CreateError(Describe(GetLastError()));
+            target_.clear();
+            targetExists_ = false;
+            handle_ = reinterpret_cast<std::intptr_t>(inPlace);
+            direct_ = true;
+            return;
+        }
         if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || attempt == 100) {
             temporary_.clear();
             throw CreateError(Describe(error));
         }
     }
+}
+
+ReplacementFile::ReplacementFile(StandardOutput)
+{
+    HANDLE own = nullptr;
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (output == nullptr || output == INVALID_HANDLE_VALUE)
+        throw CreateError(Describe(ERROR_INVALID_HANDLE));
+    if (!DuplicateHandle(GetCurrentProcess(), output, GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        throw CreateError(Describe(GetLastError()));
+    handle_ = reinterpret_cast<std::intptr_t>(own);
+    direct_ = true;
 }
 
 ReplacementFile::~ReplacementFile()
@@ -346,12 +373,41 @@ InputFile::InputFile(std::u16string_view path)
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw OpenError(Describe(GetLastError()));
-    handle_ = reinterpret_cast<std::intptr_t>(file);
-    if (GetFileType(file) == FILE_TYPE_DISK) {
+    Take(reinterpret_cast<std::intptr_t>(file));
+}
+
+InputFile::InputFile(StandardInput)
+{
+    HANDLE own = nullptr;
+    const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == nullptr || input == INVALID_HANDLE_VALUE)
+        throw OpenError(Describe(ERROR_INVALID_HANDLE));
+    if (!DuplicateHandle(GetCurrentProcess(), input, GetCurrentProcess(), &own, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        throw OpenError(Describe(GetLastError()));
+    Take(reinterpret_cast<std::intptr_t>(own));
+}
+
+void InputFile::Take(std::intptr_t handle)
+{
+    handle_ = handle;
+    const HANDLE file = Handle(handle);
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        return;
+    // Read at offsets, a file is read from its start: one that is read on from where an
+    // earlier reader left it (standard input) is a stream.
+    LARGE_INTEGER position{};
+    if (!SetFilePointerEx(file, LARGE_INTEGER{}, &position, FILE_CURRENT) || position.QuadPart != 0)
+        return;
+    try {
         opened_ = Now();
-        regular_ = opened_.size > 0;
-        size_ = regular_ ? opened_.size : 0;
+    } catch (const ReadError& error) {
+        CloseHandle(file);
+        handle_ = -1;
+        throw OpenError(error.what());
     }
+    regular_ = opened_.size > 0;
+    size_ = regular_ ? opened_.size : 0;
 }
 
 InputFile::~InputFile()

@@ -1,34 +1,15 @@
 #include "TestFiles.h"
 #include "TestText.h"
+#include "ToolProcess.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 // orvalen-convert as a process: its command line, exit status, what it prints and what it
 // leaves on disk.
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Convert(const QStringList& arguments, const QString& locale = QStringLiteral("C.UTF-8"))
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), locale);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ORVALEN_CONVERT), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 bool WriteFile(const QString& path, const QByteArray& content)
 {
@@ -47,6 +28,10 @@ QByteArray SwitchFile(const QList<QByteArray>& records)
 const QByteArray kBlock = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3.5\t14\t\r\n"
                           "\t12.75\t15\t\r\n";
 const QByteArray kErrorSource = "Error Source!\n";
+// What follows the reason of a usage error.
+const QByteArray kUsage = "Usage: orvalen-convert [options] SOURCE OUTPUT\n"
+                          "       orvalen-convert --check [options] SOURCE [OUTPUT]\n"
+                          "Run \"orvalen-convert --help\" for the options.\n";
 
 const QList<QByteArray> kDefaultVisemes = DefaultVisemes();
 
@@ -110,6 +95,9 @@ private slots:
     void decimalSeparatorRejected();
     void usageError_data();
     void usageError();
+    void helpAndVersion();
+    void standardStreams_data();
+    void standardStreams();
 
 private:
     QString Path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
@@ -124,8 +112,8 @@ void ConvertToolTest::init()
 
 void ConvertToolTest::sampleGivesTheExpectedFile()
 {
-    const Run run =
-        Convert({QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"), Path("take")});
+    const ToolRun run =
+        RunTool({QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"), Path("take")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err, QByteArray());
@@ -152,6 +140,15 @@ void ConvertToolTest::options_data()
     QTest::newRow("--start -4 is a value, not an option")
         << kBlock << QStringList{"--start", "-4"} << QByteArray() << c
         << SwitchFile({"-3 EE", "-1 OO", "8 "});
+    QTest::newRow("--start=-4, the value after =")
+        << kBlock << QStringList{"--start=-4"} << QByteArray() << c
+        << SwitchFile({"-3 EE", "-1 OO", "8 "});
+    QTest::newRow("--start given twice: the last counts")
+        << kBlock << QStringList{"--start", "10", "--start", "2"} << QByteArray() << c
+        << SwitchFile({"3 EE", "5 OO", "14 "});
+    QTest::newRow("options after the files")
+        << kBlock << QStringList{"--start", "10"} << QByteArray() << c
+        << SwitchFile({"11 EE", "13 OO", "22 "});
     QTest::newRow("--start of blanks does not shift")
         << kBlock << QStringList{"--start", "  "} << QByteArray() << c
         << SwitchFile({"2 EE", "4 OO", "13 "});
@@ -161,6 +158,21 @@ void ConvertToolTest::options_data()
     QTest::newRow("--mapping broken like the memo, first match wins")
         << kBlock << QStringList() << QByteArray("3=first\r14=x\n3=second\r\n15=\xC3\xA9t\xC3\xA9")
         << c << SwitchFile({"2 first", "4 x", "13 \xC3\xA9t\xC3\xA9"});
+    const QByteArray presetBlock = "Time Remap\n-\n1 0\n2 3\n3 8\n4 9\n";
+    QTest::newRow("--preset default, the rows without --mapping")
+        << presetBlock << QStringList{"--preset", "default"} << QByteArray() << c
+        << SwitchFile({"1 Rest", "2 EE", "3 R", "4 S"});
+    QTest::newRow("--preset preston-blair")
+        << presetBlock << QStringList{"--preset", "preston-blair"} << QByteArray() << c
+        << SwitchFile({"1 rest", "2 O", "3 WQ", "4 etc"});
+    QTest::newRow("--preset rhubarb, 9 beyond its rows")
+        << presetBlock << QStringList{"--preset=rhubarb"} << QByteArray() << c
+        << SwitchFile({"1 X", "2 C", "3 H", "4 "});
+    QTest::newRow("--preset empty") << presetBlock << QStringList{"--preset", "empty"}
+                                    << QByteArray() << c << SwitchFile({"1 ", "2 ", "3 ", "4 "});
+    QTest::newRow("--preset rhubarb, source beyond ASCII")
+        << "caf\xC3\xA9\n" + presetBlock << QStringList{"--preset", "rhubarb"} << QByteArray() << c
+        << SwitchFile({"1 X", "2 C", "3 H", "4 "});
     QTest::newRow("--decimal-separator ,")
         << QByteArray("Time Remap\n-\n12,5 0\n") << QStringList{"--decimal-separator", ","}
         << QByteArray() << c << SwitchFile({"12 Rest"});
@@ -267,7 +279,9 @@ void ConvertToolTest::options()
     }
     QVERIFY(WriteFile(Path("out.dat"), "an older and longer file than the new one"));
 
-    const Run run = Convert(options << Path("source.txt") << Path("out.dat"), locale);
+    const QStringList files{Path("source.txt"), Path("out.dat")};
+    const bool after = QByteArray(QTest::currentDataTag()) == "options after the files";
+    const ToolRun run = RunTool(after ? files + options : options + files, locale);
 
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
@@ -301,7 +315,7 @@ void ConvertToolTest::startFrameRejected()
     // Rejected before anything is read: a missing source does not change the outcome.
     for (const QString& source :
          {QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"), Path("missing.txt")}) {
-        const Run run = Convert({QStringLiteral("--start"), start, source, Path("take.dat")});
+        const ToolRun run = RunTool({QStringLiteral("--start"), start, source, Path("take.dat")});
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, message);
         QCOMPARE(run.out, QByteArray());
@@ -318,9 +332,10 @@ void ConvertToolTest::conversionFails_data()
     QTest::addColumn<QString>("target"); // relative to the temporary folder
     // The line after "Error Source!"; %S, %M and %O stand for the source, mapping and output.
     QTest::addColumn<QString>("reason");
+    // A row that fails is told as a compiler tells a line: the source's name and line.
     const QString notAFrame = QStringLiteral(
-        "SOURCE: line %1 of \"%S\": '%2' is not a frame number; correct or remove the row, or "
-        "give the decimal separator it uses with --decimal-separator");
+        "%S:%1: '%2' is not a frame number; correct or remove the row, or give the decimal "
+        "separator it uses with --decimal-separator");
     QTest::newRow("a word among good rows")
         << QByteArray("Time Remap\n-\n1 0\nword 3\n2 1\n") << QStringList() << "take.dat"
         << notAFrame.arg(4).arg("word");
@@ -372,7 +387,7 @@ void ConvertToolTest::conversionFails()
     for (const QString& output : {dir_->filePath(target), Path("old.dat")}) {
         if (output == Path("old.dat") && !target.startsWith(u"take"))
             continue; // the output itself is what fails
-        const Run run = Convert(QStringList(options) << sourcePath << output);
+        const ToolRun run = RunTool(QStringList(options) << sourcePath << output);
         QCOMPARE(run.exitCode, 1);
         QString line = reason;
         line.replace(QStringLiteral("%S"), sourcePath).replace(QStringLiteral("%O"), output);
@@ -390,7 +405,7 @@ void ConvertToolTest::writerFailsAfterCreating()
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full here");
     QVERIFY(WriteFile(Path("source.txt"), kBlock));
-    const Run run = Convert({Path("source.txt"), QStringLiteral("/dev/full")});
+    const ToolRun run = RunTool({Path("source.txt"), QStringLiteral("/dev/full")});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, kErrorSource + "OUTPUT: cannot write \"/dev/full\": No space left on "
                                      "device; part of it may have been written\n");
@@ -400,25 +415,70 @@ void ConvertToolTest::writerFailsAfterCreating()
 void ConvertToolTest::usageError_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("why"); // after "orvalen-convert: ", before the usage
     const QString s = QStringLiteral("source.txt");
     const QString o = QStringLiteral("take.dat");
-    QTest::newRow("nothing") << QStringList();
-    QTest::newRow("source only") << QStringList{s};
-    QTest::newRow("three files") << QStringList{s, o, QStringLiteral("more.dat")};
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("--round"), s, o};
-    QTest::newRow("short option") << QStringList{QStringLiteral("-s"), QStringLiteral("1"), s, o};
-    QTest::newRow("--start without its text") << QStringList{s, o, QStringLiteral("--start")};
-    QTest::newRow("--mapping without its file") << QStringList{s, o, QStringLiteral("--mapping")};
+    QTest::newRow("nothing") << QStringList() << "SOURCE and OUTPUT are missing.";
+    QTest::newRow("source only") << QStringList{s}
+                                 << "OUTPUT is missing (or give --check to check SOURCE only).";
+    QTest::newRow("three files") << QStringList{s, o, QStringLiteral("more.dat")}
+                                 << "3 files given; give SOURCE and OUTPUT only.";
+    QTest::newRow("--check, three files")
+        << QStringList{QStringLiteral("--check"), s, o, QStringLiteral("more.dat")}
+        << "3 files given; give SOURCE and OUTPUT only.";
+    QTest::newRow("--check without a file")
+        << QStringList{QStringLiteral("--check")} << "SOURCE is missing.";
+    QTest::newRow("unknown option")
+        << QStringList{QStringLiteral("--round"), s, o} << "Unknown option 'round'.";
+    QTest::newRow("short option") << QStringList{QStringLiteral("-s"), QStringLiteral("1"), s, o}
+                                  << "Unknown option 's'.";
+    QTest::newRow("a word after a single dash")
+        << QStringList{QStringLiteral("-start"), QStringLiteral("1"), s, o}
+        << "Unknown options: s, t, a, r, t.";
+    QTest::newRow("--start without its text")
+        << QStringList{s, o, QStringLiteral("--start")} << "Missing value after '--start'.";
+    QTest::newRow("--mapping without its file")
+        << QStringList{s, o, QStringLiteral("--mapping")} << "Missing value after '--mapping'.";
+    QTest::newRow("a value for a switch") << QStringList{QStringLiteral("--keep-frames=yes"), s, o}
+                                          << "Unexpected value after '--keep-frames'.";
+    QTest::newRow("--mapping and --preset")
+        << QStringList{QStringLiteral("--preset"),
+                       QStringLiteral("rhubarb"),
+                       QStringLiteral("--mapping"),
+                       s,
+                       s,
+                       o}
+        << "--mapping and --preset each give the mapping; give one of them.";
+    QTest::newRow("unknown preset")
+        << QStringList{QStringLiteral("--preset"), QStringLiteral("Rhubarb"), s, o}
+        << "--preset \"Rhubarb\": there is no such preset; give one of default, preston-blair, "
+           "rhubarb, empty.";
+    QTest::newRow("--json without --check") << QStringList{QStringLiteral("--json"), s, o}
+                                            << "--json goes with --check, which it "
+                                               "prints for.";
+    QTest::newRow("--verbose without --check")
+        << QStringList{QStringLiteral("--verbose"), s, o}
+        << "--verbose goes with --check, which it prints for.";
+    QTest::newRow("--quiet with --json")
+        << QStringList{QStringLiteral("--check"), QStringLiteral("--quiet"),
+                       QStringLiteral("--json"), s}
+        << "--quiet prints nothing, --json prints more; give one of them.";
+    QTest::newRow("source and mapping both standard input")
+        << QStringList{QStringLiteral("--mapping"), QStringLiteral("-"), QStringLiteral("-"), o}
+        << "SOURCE and --mapping cannot both read standard input.";
 }
 
+// Told on standard error: why, then how the tool is called; nothing is read or written.
 void ConvertToolTest::usageError()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, why);
     QVERIFY(WriteFile(Path("source.txt"), kBlock));
     QVERIFY(QDir::setCurrent(dir_->path()));
-    const Run run = Convert(arguments);
+    const ToolRun run = RunTool(arguments, QStringLiteral("C.UTF-8"), kBlock);
     QCOMPARE(run.exitCode, 64);
-    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(QString::fromUtf8(run.err),
+             QStringLiteral("orvalen-convert: ") + why + u'\n' + QString::fromUtf8(kUsage));
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"source.txt"});
 }
@@ -446,14 +506,120 @@ void ConvertToolTest::decimalSeparatorRejected()
     QFETCH(QString, separator);
     QFETCH(QByteArray, reason);
     QVERIFY(WriteFile(Path("source.txt"), "Time Remap\n-\n-5 0\n"));
-    const Run run = Convert(
+    const ToolRun run = RunTool(
         {QStringLiteral("--decimal-separator"), separator, Path("source.txt"), Path("take.dat")});
     QCOMPARE(run.exitCode, 64);
-    QVERIFY2(run.err.startsWith("--decimal-separator \"" + separator.toUtf8() + "\": "), run.err);
-    QVERIFY2(run.err.contains(reason), run.err);
-    QVERIFY2(run.err.endsWith("Give one character such as \".\" or \",\".\n"), run.err);
+    QVERIFY2(run.err.endsWith("\n" + kUsage), run.err);
+    const QByteArray why = run.err.chopped(kUsage.size() + 1);
+    QVERIFY2(
+        why.startsWith("orvalen-convert: --decimal-separator \"" + separator.toUtf8() + "\": "),
+        why);
+    QVERIFY2(why.contains(reason), why);
+    QVERIFY2(why.endsWith("Give one character such as \".\" or \",\"."), why);
     QCOMPARE(run.out, QByteArray());
     QVERIFY(!QFile::exists(Path("take.dat")));
+}
+
+// Asked for, they go to standard output and end the run at once, whatever else is given.
+void ConvertToolTest::helpAndVersion()
+{
+    for (const QStringList& arguments :
+         {QStringList{"--help"}, QStringList{"-h"}, QStringList{"--check", "--help", "missing.txt"},
+          QStringList{"missing.txt", "take.dat", "--help"}}) {
+        const ToolRun run = RunTool(arguments);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.startsWith("Usage: orvalen-convert [options] SOURCE OUTPUT\n"
+                                    "       orvalen-convert --check [options] SOURCE [OUTPUT]\n"),
+                 run.out);
+        for (const char* option :
+             {"--start <TEXT>", "--keep-frames", "--mapping <FILE>", "--preset <NAME>",
+              "--decimal-separator <C>", "--check", "--verbose", "--json", "--quiet", "--version",
+              "SOURCE", "OUTPUT", "Exit status:"}) {
+            QVERIFY2(run.out.contains(option), option);
+        }
+        QVERIFY2(!run.out.contains("--help-all"), run.out); // Qt's own options are not ours
+        for (const QByteArray& line : run.out.split('\n'))
+            QVERIFY2(line.size() <= 80, line);
+        QVERIFY(!QFile::exists(Path("take.dat")));
+    }
+
+    const ToolRun run = RunTool({"--version"});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, QByteArray("orvalen-convert " ORVALEN_VERSION "\n"));
+}
+
+// "-" reads standard input and writes standard output: the same bytes as through files.
+void ConvertToolTest::standardStreams_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "%S": a source file
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("inputAsFile"); // input on standard input as a file, not a pipe
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QByteArray>("written"); // take.dat afterwards; empty: not there
+
+    const QByteArray file = SwitchFile({"2 EE", "4 OO", "13 "});
+    QTest::newRow("source from a pipe") << QStringList{"-", "take.dat"} << kBlock << false << 0
+                                        << QByteArray() << QByteArray() << file;
+    QTest::newRow("source from a file on standard input")
+        << QStringList{"-", "take.dat"} << kBlock << true << 0 << QByteArray() << QByteArray()
+        << file;
+    QTest::newRow("output to standard output") << QStringList{"%S", "-"} << QByteArray() << false
+                                               << 0 << file << QByteArray() << QByteArray();
+    QTest::newRow("both") << QStringList{"-", "-"} << kBlock << false << 0 << file << QByteArray()
+                          << QByteArray();
+    QTest::newRow("both, large") << QStringList{"-", "-"} << LargeBlock("\r\n") << false << 0
+                                 << LargeBlockFile() << QByteArray() << QByteArray();
+    QTest::newRow("large file on standard input, to standard output")
+        << QStringList{"-", "-"} << LargeBlock("\n") << true << 0 << LargeBlockFile()
+        << QByteArray() << QByteArray();
+    QTest::newRow("mapping from standard input")
+        << QStringList{"--mapping", "-", "%S", "take.dat"} << QByteArray("3=three\n14=x") << false
+        << 0 << QByteArray() << QByteArray() << SwitchFile({"2 three", "4 x", "13 "});
+    QTest::newRow("a row that fails, named <stdin>")
+        << QStringList{"-", "-"} << QByteArray("Time Remap\n-\n1 0\nword 3\n") << false << 1
+        << QByteArray()
+        << kErrorSource + "<stdin>:4: 'word' is not a frame number; correct or remove the row, "
+                          "or give the decimal separator it uses with --decimal-separator\n"
+        << QByteArray();
+    QTest::newRow("a file named - is ./-") << QStringList{"./-", "take.dat"} << QByteArray()
+                                           << false << 0 << QByteArray() << QByteArray() << file;
+}
+
+void ConvertToolTest::standardStreams()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(bool, inputAsFile);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(QByteArray, written);
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    QVERIFY(WriteFile(Path("source.txt"), kBlock));
+    QVERIFY(WriteFile(Path("-"), kBlock));
+    arguments.replaceInStrings(QStringLiteral("%S"), Path("source.txt"));
+    QTemporaryDir inputDir;
+    const QString inputFile = inputDir.filePath(QStringLiteral("input.txt"));
+    if (inputAsFile)
+        QVERIFY(WriteFile(inputFile, input));
+
+    const ToolRun run =
+        RunTool(arguments, QStringLiteral("C.UTF-8"), input, inputAsFile ? inputFile : QString());
+
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out.size(), out.size());
+    QVERIFY(run.out == out);
+    QStringList files{"-", "source.txt"};
+    if (!written.isEmpty())
+        files.append(QStringLiteral("take.dat"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), files);
+    if (!written.isEmpty())
+        QCOMPARE(ReadAll(Path("take.dat")), written);
 }
 
 QTEST_GUILESS_MAIN(ConvertToolTest)

@@ -202,8 +202,8 @@ ExportOutcome ThroughTool(const Case& c)
         return {Kind::Written, ReadAll(target).toStdString(), errors.toStdU16String()};
     case 1: {
         const QString extra = written ? QStringLiteral("<file written>") : QString();
-        // "Error Source!", then the reason on one line of its own.
-        const bool told = errors.startsWith(u"Error Source!\nSOURCE: line ") &&
+        // "Error Source!", then the reason on one line of its own: "SOURCE:LINE: ...".
+        const bool told = errors.startsWith(QStringLiteral("Error Source!\n") + source + u':') &&
                           errors.endsWith(u'\n') && errors.count(u'\n') == 2;
         return {Kind::ConversionFailed, {}, (told ? extra : errors + extra).toStdU16String()};
     }

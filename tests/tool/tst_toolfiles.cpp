@@ -2,6 +2,8 @@
 #include "ToolFiles.h"
 #include "Unprivileged.h"
 
+#include "convert/DefaultVisemesMapping.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -183,11 +185,12 @@ void Fill(const QByteArray& path)
 }
 
 enum class Setup {
-    Files,          // the files of the row only
-    FifoOutput,     // "out.fifo", whose reader comes 300 ms after the tool has started
-    FifoSource,     // "in.fifo", whose writer writes the source and finishes
-    FullFileSystem, // "small/", a file system with no room left
-    ReadOnlyAsUser, // "take.dat" read-only, the tool run as an unprivileged user
+    Files,                // the files of the row only
+    FifoOutput,           // "out.fifo", whose reader comes 300 ms after the tool has started
+    FifoSource,           // "in.fifo", whose writer writes the source and finishes
+    FullFileSystem,       // "small/", a file system with no room left
+    ReadOnlyAsUser,       // "take.dat" read-only, the tool run as an unprivileged user
+    ReadOnlyFolderAsUser, // "ro/" read-only, "ro/take.dat" writable, run as that user too
 };
 
 } // namespace
@@ -310,6 +313,18 @@ void ToolFilesTest::filesAsTheyCome_data()
                           "written\n"
         << FolderState() << QByteArray();
 
+    // A folder that takes no new file: the output is written in place, as the window writes.
+    QTest::newRow("writable output in a read-only folder, as a user")
+        << Setup::ReadOnlyFolderAsUser << files({{"source.txt", kSource}})
+        << Child{{"source.txt", "ro/take.dat"}} << 0 << QByteArray()
+        << files({{"ro/take.dat", file(kOutput)}}) << QByteArray();
+    QTest::newRow("new output in a read-only folder, as a user")
+        << Setup::ReadOnlyFolderAsUser << files({{"source.txt", kSource}})
+        << Child{{"source.txt", "ro/new.dat"}} << 1
+        << kErrorSource + "OUTPUT: cannot create \"ro/new.dat\": Permission denied; nothing "
+                          "was written\n"
+        << FolderState() << QByteArray();
+
     // Only the tool's own messages, none of Qt's; no reading without end.
     QTest::newRow("mapping without end")
         << Setup::Files << files({{"source.txt", kSource}})
@@ -332,7 +347,8 @@ void ToolFilesTest::filesAsTheyCome_data()
 void ToolFilesTest::filesAsTheyCome()
 {
     QFETCH(Setup, setup);
-    if (setup == Setup::ReadOnlyAsUser && !unprivileged::PermissionsApply()) {
+    if ((setup == Setup::ReadOnlyAsUser || setup == Setup::ReadOnlyFolderAsUser) &&
+        !unprivileged::PermissionsApply()) {
         QString log;
         QVERIFY2(unprivileged::RerunCurrentRow(log), qPrintable(log));
         return;
@@ -392,12 +408,19 @@ void ToolFilesTest::filesAsTheyCome()
         QVERIFY(rawfiles::Write(folder + "/take.dat", "old content"));
         QCOMPARE(::chmod((folder + "/take.dat").constData(), 0444), 0);
         break;
+    case Setup::ReadOnlyFolderAsUser:
+        QCOMPARE(::mkdir((folder + "/ro").constData(), 0755), 0);
+        QVERIFY(rawfiles::Write(folder + "/ro/take.dat", "old content"));
+        QCOMPARE(::chmod((folder + "/ro").constData(), 0555), 0);
+        break;
     case Setup::Files:
         break;
     }
-    const auto unmount = qScopeGuard([&] {
+    const auto restore = qScopeGuard([&] {
         if (setup == Setup::FullFileSystem)
             ::umount2((folder + "/small").constData(), MNT_DETACH);
+        if (setup == Setup::ReadOnlyFolderAsUser)
+            ::chmod((folder + "/ro").constData(), 0755);
     });
     const FolderState before = rawfiles::StateOf(folder);
 
@@ -452,7 +475,8 @@ void ToolFilesTest::sourceChangedWhileRead()
     };
     QString line = QStringLiteral("<converted>");
     try {
-        ConvertSource(QFile::decodeName(path), 0, std::nullopt, ConversionOptions{}, hook);
+        ConvertSource(QFile::decodeName(path), 0, DefaultVisemesMapping(), ConversionOptions{},
+                      hook);
     } catch (const ToolFailure& failure) {
         line = failure.Line();
     }

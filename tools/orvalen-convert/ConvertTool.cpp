@@ -1,124 +1,338 @@
 #include "ConvertTool.h"
+#include "CheckReport.h"
 #include "ToolFiles.h"
 
+#include "convert/Diagnostics.h"
 #include "convert/ErrorBoxText.h"
 #include "convert/FormatSettings.h"
+#include "convert/MappingPresets.h"
 #include "convert/TimeRemapExport.h"
+
+#include <QCommandLineParser>
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace {
+
+constexpr char kProgram[] = "orvalen-convert";
 
 struct ToolOptions
 {
     QString start = QStringLiteral("1");
     bool keepFrames = false;
-    std::optional<QString> mapping;
+    std::optional<QString> mappingFile;
+    QString preset = QStringLiteral("default"); // the mapping when no file is given
     QChar decimalSeparator = FormatSettings::FromSystemLocale().decimalSeparator;
+    bool check = false;
+    bool verbose = false;
+    bool json = false;
+    bool quiet = false;
     QString source;
-    QString output;
+    QString output; // empty with --check
 };
 
-void Print(std::FILE* errors, const QString& message);
-
-std::optional<ToolOptions> ParseArguments(const QStringList& arguments, std::FILE* errors)
+QString Usage()
 {
-    ToolOptions options;
-    QStringList files;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString& argument = arguments[i];
-        if (argument.size() < 2 || !argument.startsWith(u'-')) {
-            files.append(argument);
-            continue;
-        }
-        if (argument == u"--keep-frames") {
-            options.keepFrames = true;
-            continue;
-        }
-        // The rest take the next argument as it stands, so "--start -4" works.
-        if (i + 1 == arguments.size())
-            return std::nullopt;
-        const QString& value = arguments[++i];
-        if (argument == u"--start") {
-            options.start = value;
-        } else if (argument == u"--mapping") {
-            options.mapping = value;
-        } else if (argument == u"--decimal-separator") {
-            if (const QString problem = DecimalSeparatorProblem(value); !problem.isEmpty()) {
-                Print(errors, QStringLiteral("--decimal-separator \"%1\": %2").arg(value, problem));
-                return std::nullopt;
-            }
-            options.decimalSeparator = value.front();
-        } else {
-            return std::nullopt;
-        }
+    return QStringLiteral("Usage: %1 [options] SOURCE OUTPUT\n"
+                          "       %1 --check [options] SOURCE [OUTPUT]\n")
+        .arg(QLatin1StringView(kProgram));
+}
+
+QString PresetIds()
+{
+    QStringList ids;
+    for (const MappingPresetInfo& info : MappingPresets())
+        ids << info.id;
+    return ids.join(QStringLiteral(", "));
+}
+
+// The options as QCommandLineParser takes them; their texts are the --help page.
+struct ToolParser
+{
+    ToolParser()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Converts the Time Remap keyframe text in SOURCE into the switch "
+                           "data file\nOUTPUT as File > Export > Moho for Blender does, or with "
+                           "--check checks it."));
+        parser.addOptions({start, keepFrames, mapping, preset, decimalSeparator, check, verbose,
+                           json, quiet, help, version});
+        parser.addPositionalArgument(
+            QStringLiteral("SOURCE"),
+            QStringLiteral("The keyframe text, UTF-8; \"-\" reads standard input."));
+        parser.addPositionalArgument(
+            QStringLiteral("OUTPUT"),
+            QStringLiteral("The file to write, replaced once it is whole; \"-\" writes standard "
+                           "output."));
     }
-    if (files.size() != 2)
-        return std::nullopt;
-    options.source = files[0];
-    options.output = files[1];
-    return options;
-}
 
-// The window's export on the files: the mapping and the source read, the source converted,
-// the output written, each failure told as the file it concerns.
-void Export(const ToolOptions& options, qint64 startOffset)
+    // The --help page: the usage lines, then Qt's list of options and arguments.
+    QString HelpText() const
+    {
+        QString text = parser.helpText();
+        text.remove(0, text.indexOf(u'\n') + 1); // Qt's usage line, which knows no program name
+        return Usage() + u'\n' + text +
+               QStringLiteral("\nExit status: 0 the file is written (with --check: it would be), "
+                              "1 a row or a\nfile fails (\"Error Source!\" and the reason on "
+                              "standard error), 2 the start\nframe is rejected, 64 a usage "
+                              "error.\n");
+    }
+
+    QCommandLineParser parser;
+    const QCommandLineOption start{
+        QStringLiteral("start"),
+        QStringLiteral("The Start Frame: frame 1 becomes TEXT (default 1). A TEXT that begins "
+                       "with \"-\" is a value too: --start -4 or --start=-4."),
+        QStringLiteral("TEXT")};
+    const QCommandLineOption keepFrames{
+        QStringLiteral("keep-frames"),
+        QStringLiteral("Convert Frame No. to Integer off: frame numbers are copied as they are "
+                       "and --start is unused.")};
+    const QCommandLineOption mapping{
+        QStringLiteral("mapping"),
+        QStringLiteral("The Visemes Match lines, one \"value=viseme\" a line, UTF-8; \"-\" reads "
+                       "standard input."),
+        QStringLiteral("FILE")};
+    const QCommandLineOption preset{
+        QStringLiteral("preset"),
+        QStringLiteral("A mouth set as the mapping, instead of --mapping: %1 (default: the "
+                       "fifteen default rows).")
+            .arg(PresetIds()),
+        QStringLiteral("NAME")};
+    const QCommandLineOption decimalSeparator{
+        QStringLiteral("decimal-separator"),
+        QStringLiteral("The decimal separator of frame numbers (default: the locale's). One "
+                       "character, not a digit, a sign, e, E, a blank or a TAB."),
+        QStringLiteral("C")};
+    const QCommandLineOption check{
+        QStringLiteral("check"),
+        QStringLiteral("Write nothing: print what the export does with each line and what "
+                       "importers may stumble on, \"SOURCE:LINE: severity: message\", then a "
+                       "summary line. OUTPUT may be left out.")};
+    const QCommandLineOption verbose{
+        QStringLiteral("verbose"),
+        QStringLiteral("With --check: print also each line written or passed over.")};
+    const QCommandLineOption json{
+        QStringLiteral("json"),
+        QStringLiteral("With --check: print JSON Lines, an object per diagnostic, then one with "
+                       "the summary.")};
+    const QCommandLineOption quiet{
+        QStringLiteral("quiet"),
+        QStringLiteral("With --check: print nothing; the exit status tells. (The export prints "
+                       "only on failure in any case.)")};
+    const QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Print this help and exit.")};
+    const QCommandLineOption version{QStringLiteral("version"),
+                                     QStringLiteral("Print the version and exit.")};
+};
+
+enum class Request { Run, Help, Version, UsageError };
+
+struct Parsed
 {
-    const ConversionOptions conversion{!options.keepFrames, options.decimalSeparator};
-    const std::optional<QByteArray> mapping =
-        options.mapping ? std::optional(ReadMapping(*options.mapping)) : std::nullopt;
-    WriteOutput(options.output, ConvertSource(options.source, startOffset, mapping, conversion));
-}
+    Request request = Request::Run;
+    ToolOptions options;
+    QString problem; // for a usage error: what is wrong
+};
 
-// An argument as text, where it is no file name.
+// An argument as text, where it is no file name: bytes that are no UTF-8 are read as U+FFFD,
+// as the text of a file is.
 QString AsText(const QString& argument)
 {
     return QString::fromUtf8(MessageBytes(argument));
 }
 
-void Print(std::FILE* errors, const QString& message)
+Parsed UsageError(const QString& problem)
 {
-    // Names and texts from the command line show as the bytes they came from.
-    std::fputs(MessageBytes(message + u'\n').constData(), errors);
-    std::fflush(errors);
+    Parsed parsed;
+    parsed.request = Request::UsageError;
+    parsed.problem = problem;
+    return parsed;
 }
 
-} // namespace
-
-int RunConvertTool(const QStringList& arguments, std::FILE* errors)
+Parsed Parse(ToolParser& tool, const QStringList& arguments)
 {
-    std::optional<ToolOptions> options = ParseArguments(arguments, errors);
-    if (!options)
-        return kUsageError;
-    // The start frame and the separator are texts, not names: bytes that are no UTF-8 are read
-    // as U+FFFD, as the text of a file is.
-    options->start = AsText(options->start);
-    options->decimalSeparator = AsText(options->decimalSeparator).front();
+    QCommandLineParser& parser = tool.parser;
+    if (!parser.parse(QStringList{QString::fromLatin1(kProgram)} + arguments))
+        return UsageError(parser.errorText());
+    Parsed parsed;
+    if (parser.isSet(tool.help)) {
+        parsed.request = Request::Help;
+        return parsed;
+    }
+    if (parser.isSet(tool.version)) {
+        parsed.request = Request::Version;
+        return parsed;
+    }
 
+    ToolOptions& options = parsed.options;
+    if (parser.isSet(tool.start))
+        options.start = AsText(parser.value(tool.start));
+    options.keepFrames = parser.isSet(tool.keepFrames);
+    if (parser.isSet(tool.mapping) && parser.isSet(tool.preset))
+        return UsageError(QStringLiteral("--mapping and --preset each give the mapping; give "
+                                         "one of them."));
+    if (parser.isSet(tool.mapping))
+        options.mappingFile = parser.value(tool.mapping);
+    if (parser.isSet(tool.preset)) {
+        options.preset = parser.value(tool.preset);
+        if (!MappingPresetById(options.preset))
+            return UsageError(QStringLiteral("--preset \"%1\": there is no such preset; give one "
+                                             "of %2.")
+                                  .arg(options.preset, PresetIds()));
+    }
+    if (parser.isSet(tool.decimalSeparator)) {
+        const QString value = parser.value(tool.decimalSeparator);
+        if (const QString problem = DecimalSeparatorProblem(value); !problem.isEmpty())
+            return UsageError(QStringLiteral("--decimal-separator \"%1\": %2").arg(value, problem));
+        options.decimalSeparator = AsText(value).front();
+    }
+
+    options.check = parser.isSet(tool.check);
+    options.verbose = parser.isSet(tool.verbose);
+    options.json = parser.isSet(tool.json);
+    options.quiet = parser.isSet(tool.quiet);
+    for (const auto& [set, name] :
+         {std::pair(options.verbose, "--verbose"), std::pair(options.json, "--json")}) {
+        if (set && !options.check)
+            return UsageError(QStringLiteral("%1 goes with --check, which it prints for.")
+                                  .arg(QLatin1StringView(name)));
+        if (set && options.quiet)
+            return UsageError(QStringLiteral("--quiet prints nothing, %1 prints more; give one "
+                                             "of them.")
+                                  .arg(QLatin1StringView(name)));
+    }
+
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty())
+        return UsageError(options.check ? QStringLiteral("SOURCE is missing.")
+                                        : QStringLiteral("SOURCE and OUTPUT are missing."));
+    if (files.size() == 1 && !options.check)
+        return UsageError(QStringLiteral("OUTPUT is missing (or give --check to check SOURCE "
+                                         "only)."));
+    if (files.size() > 2)
+        return UsageError(
+            QStringLiteral("%1 files given; give SOURCE and OUTPUT only.").arg(files.size()));
+    options.source = files[0];
+    if (!options.check)
+        options.output = files[1];
+    if (options.source == kStandardStream && options.mappingFile == kStandardStream)
+        return UsageError(QStringLiteral("SOURCE and --mapping cannot both read standard "
+                                         "input."));
+    return parsed;
+}
+
+void Print(std::FILE* stream, const QString& message)
+{
+    // Names and texts from the command line show as the bytes they came from.
+    std::fputs(MessageBytes(message + u'\n').constData(), stream);
+    std::fflush(stream);
+}
+
+MappingText ReadMappingText(const ToolOptions& options)
+{
+    if (options.mappingFile)
+        return ReadMapping(*options.mappingFile);
+    return MappingPresetLines(*MappingPresetById(options.preset));
+}
+
+ConversionOptions Conversion(const ToolOptions& options)
+{
+    return ConversionOptions{!options.keepFrames, options.decimalSeparator};
+}
+
+// Runs work; a failure is told as "Error Source!" and a line of what went wrong.
+template <class Work> bool Guarded(std::FILE* errors, bool quiet, Work&& work)
+{
+    QString line;
+    try {
+        work();
+        return true;
+    } catch (const ToolFailure& failure) {
+        line = failure.Line();
+    } catch (const std::exception& error) {
+        line = QStringLiteral("SOURCE: ") + QString::fromUtf8(error.what());
+    } catch (...) {
+        line = QStringLiteral("SOURCE: the conversion failed");
+    }
+    if (!quiet) {
+        Print(errors, QStringLiteral("Error Source!"));
+        Print(errors, line);
+    }
+    return false;
+}
+
+// The window's export on the files: the mapping and the source read, the source converted,
+// the output written, each failure told as the file it concerns.
+int Export(const ToolOptions& options, std::FILE* errors)
+{
     // As in the window, a rejected start frame comes before anything is read or written.
     qint64 startOffset = 0;
     try {
-        startOffset = ReadStartOffset(options->start);
+        startOffset = ReadStartOffset(options.start);
     } catch (const std::exception& e) {
         Print(errors, ErrorBoxText(QString::fromUtf8(e.what())));
         return kStartFrameRejected;
     }
+    const bool written = Guarded(errors, false, [&] {
+        const MappingText mapping = ReadMappingText(options);
+        WriteOutput(options.output,
+                    ConvertSource(options.source, startOffset, mapping, Conversion(options)));
+    });
+    return written ? kWritten : kConversionFailed;
+}
 
-    try {
-        Export(*options, startOffset);
-    } catch (const ToolFailure& failure) {
-        Print(errors, QStringLiteral("Error Source!"));
-        Print(errors, failure.Line());
-        return kConversionFailed;
-    } catch (const std::exception& error) {
-        Print(errors, QStringLiteral("Error Source!"));
-        Print(errors, QStringLiteral("SOURCE: ") + QString::fromUtf8(error.what()));
-        return kConversionFailed;
-    } catch (...) {
-        Print(errors, QStringLiteral("Error Source!"));
-        Print(errors, QStringLiteral("SOURCE: the conversion failed"));
-        return kConversionFailed;
+// The check of the export on the same files, printed; exits as the export would.
+int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
+{
+    std::optional<Diagnostics> checked;
+    const bool read = Guarded(errors, options.quiet, [&] {
+        const TextLines mapping = MappingLines(ReadMappingText(options));
+        const TextLines source = ReadSourceLines(options.source);
+        checked = CheckTimeRemap(source, options.start, mapping, Conversion(options));
+    });
+    if (!read) {
+        bool startRejected = false;
+        try {
+            ReadStartOffset(options.start);
+        } catch (const std::exception&) {
+            startRejected = true; // which the export tells before it reads
+        }
+        return startRejected ? kStartFrameRejected : kConversionFailed;
     }
-    return kWritten;
+    if (!options.quiet) {
+        const QString mappingName = options.mappingFile
+                                        ? LineName(*options.mappingFile)
+                                        : QStringLiteral("<preset %1>").arg(options.preset);
+        PrintCheck(*checked, {LineName(options.source), mappingName, options.verbose, options.json},
+                   out);
+    }
+    return CheckExitStatus(*checked);
+}
+
+} // namespace
+
+int RunConvertTool(const QStringList& arguments, std::FILE* out, std::FILE* errors)
+{
+    ToolParser tool;
+    const Parsed parsed = Parse(tool, arguments);
+    switch (parsed.request) {
+    case Request::Help:
+        Print(out, tool.HelpText().chopped(1));
+        return kWritten;
+    case Request::Version:
+        Print(out, QStringLiteral("%1 %2").arg(QLatin1StringView(kProgram),
+                                               QStringLiteral(ORVALEN_VERSION)));
+        return kWritten;
+    case Request::UsageError:
+        Print(errors, QStringLiteral("%1: %2\n%3Run \"%1 --help\" for the options.")
+                          .arg(QLatin1StringView(kProgram), parsed.problem, Usage()));
+        return kUsageError;
+    case Request::Run:
+        break;
+    }
+    const ToolOptions& options = parsed.options;
+    return options.check ? Check(options, out, errors) : Export(options, errors);
 }

@@ -1,7 +1,6 @@
 #include "ToolFiles.h"
 
 #include "base/LargePages.h"
-#include "convert/DefaultVisemesMapping.h"
 #include "convert/StreamedExport.h"
 #include "convert/TextLines.h"
 #include "switchfile/platform/SystemFile.h"
@@ -20,8 +19,16 @@ struct StreamTooLarge
 {
 };
 
-QString Quoted(const QString& fileName)
+bool Standard(const QString& fileName)
 {
+    return fileName == kStandardStream;
+}
+
+// A file's name within a message; standard input and output by their own names.
+QString Quoted(const QString& fileName, bool output = false)
+{
+    if (Standard(fileName))
+        return output ? QStringLiteral("<stdout>") : QStringLiteral("<stdin>");
     return u'"' + fileName + u'"';
 }
 
@@ -51,6 +58,23 @@ std::optional<QByteArray> ReadText(platform::InputFile& file, qint64 most)
     return bytes;
 }
 
+std::u16string_view PathOf(const QString& fileName, QString& native)
+{
+    native = QDir::toNativeSeparators(fileName);
+    return UnitsOf(native);
+}
+
+// Opens an input file of the tool, "-" standard input.
+void Open(std::optional<platform::InputFile>& file, const QString& fileName)
+{
+    if (Standard(fileName)) {
+        file.emplace(platform::StandardInput());
+        return;
+    }
+    QString native;
+    file.emplace(PathOf(fileName, native));
+}
+
 // The failure of reading one of the tool's input files, as its line tells it.
 ToolFailure ReadFailure(const char* role, const QString& fileName, const platform::FileError& error)
 {
@@ -78,17 +102,31 @@ TextLines Decoded(const QByteArray& bytes)
     return TextLines::FromText(std::move(text));
 }
 
+// The source's whole text, as the export and the check read it.
+QByteArray SourceText(platform::InputFile& source)
+{
+    std::optional<QByteArray> text = ReadText(source, kMostStreamSourceBytes);
+    if (!text)
+        throw StreamTooLarge();
+    return std::move(*text);
+}
+
+// The mapping as bytes when it is all ASCII.
+std::optional<AsciiLines> AsciiMapping(const MappingText& mapping)
+{
+    if (const auto* lines = std::get_if<QStringList>(&mapping))
+        return AsciiLines::FromAsciiLines(*lines);
+    QByteArray bytes = std::get<QByteArray>(mapping);
+    return AsciiLines::FromAscii(bytes);
+}
+
 // The window's export on the files' texts. Texts that are all ASCII are converted as bytes:
 // the same rules and the same file, without decoding and encoding; a regular source file that
 // is all ASCII is read piece by piece.
-ConvertedSource Convert(platform::InputFile& source, qint64 startOffset,
-                        const std::optional<QByteArray>& mapping, const ConversionOptions& options,
-                        const ReadHook& hook)
+ConvertedSource Convert(platform::InputFile& source, qint64 startOffset, const MappingText& mapping,
+                        const ConversionOptions& options, const ReadHook& hook)
 {
-    QByteArray mappingBytes = mapping.value_or(QByteArray());
-    const std::optional<AsciiLines> asciiMapping =
-        mapping ? AsciiLines::FromAscii(mappingBytes)
-                : AsciiLines::FromAsciiLines(DefaultVisemesMapping());
+    const std::optional<AsciiLines> asciiMapping = AsciiMapping(mapping);
     if (asciiMapping && source.Regular()) {
         if (auto parts = ConvertAsciiFile(source, SignatureSize(source), startOffset, *asciiMapping,
                                           options, hook))
@@ -96,19 +134,42 @@ ConvertedSource Convert(platform::InputFile& source, qint64 startOffset,
     }
     // The whole text at once: the marker line lies further down, the texts are not ASCII, or
     // the source is a stream.
-    std::optional<QByteArray> text = ReadText(source, kMostStreamSourceBytes);
-    if (!text)
-        throw StreamTooLarge();
+    QByteArray text = SourceText(source);
     if (asciiMapping) {
-        if (const std::optional<AsciiLines> asciiSource = AsciiLines::FromAscii(*text)) {
+        if (const std::optional<AsciiLines> asciiSource = AsciiLines::FromAscii(text)) {
             std::vector<ByteOutputLineList> parts;
             parts.push_back(ConvertTimeRemap(*asciiSource, startOffset, *asciiMapping, options));
             return parts;
         }
     }
-    const TextLines unicodeMapping =
-        mapping ? Decoded(*mapping) : TextLines::FromLines(DefaultVisemesMapping());
-    return ConvertTimeRemap(Decoded(*text), startOffset, unicodeMapping, options);
+    return ConvertTimeRemap(Decoded(text), startOffset, MappingLines(mapping), options);
+}
+
+// Runs work on the source file, each failure told as the source's.
+template <class Work> auto OnSource(const QString& fileName, Work&& work)
+{
+    constexpr const char* kRole = "SOURCE";
+    try {
+        std::optional<platform::InputFile> file;
+        Open(file, fileName);
+        return work(*file);
+    } catch (const platform::FileError& error) {
+        throw ReadFailure(kRole, fileName, error);
+    } catch (const ConversionError& error) {
+        throw ToolFailure::AtLine(fileName, error.Line() + 1,
+                                  QStringLiteral("'%1' is not a frame number; correct or remove "
+                                                 "the row, or give the decimal separator it uses "
+                                                 "with --decimal-separator")
+                                      .arg(error.Field()));
+    } catch (const StreamTooLarge&) {
+        throw ToolFailure(kRole, Quoted(fileName) +
+                                     QStringLiteral(" gives more than %1 MiB as a stream; save "
+                                                    "it to a file and convert that")
+                                         .arg(kMostStreamSourceBytes >> 20));
+    } catch (const std::bad_alloc&) {
+        throw ToolFailure(kRole, Quoted(fileName) + QStringLiteral(" is too large to convert in "
+                                                                   "the memory available"));
+    }
 }
 
 template <class Char>
@@ -118,17 +179,26 @@ void Write(platform::ReplacementFile& file, std::span<const BasicOutputLineList<
     file.Commit();
 }
 
-std::u16string_view PathOf(const QString& fileName, QString& native)
-{
-    native = QDir::toNativeSeparators(fileName);
-    return UnitsOf(native);
-}
-
 } // namespace
 
 ToolFailure::ToolFailure(const char* file, const QString& reason)
-    : std::runtime_error(file), line_(QString::fromLatin1(file) + QStringLiteral(": ") + reason)
+    : ToolFailure(QString::fromLatin1(file) + QStringLiteral(": ") + reason)
 {}
+
+ToolFailure::ToolFailure(const QString& line)
+    : std::runtime_error(MessageBytes(line).toStdString()), line_(line)
+{}
+
+ToolFailure ToolFailure::AtLine(const QString& fileName, qsizetype line, const QString& reason)
+{
+    return ToolFailure(LineName(fileName) + u':' + QString::number(line) + QStringLiteral(": ") +
+                       reason);
+}
+
+QString LineName(const QString& fileName)
+{
+    return Standard(fileName) ? QStringLiteral("<stdin>") : fileName;
+}
 
 QByteArray MessageBytes(const QString& text)
 {
@@ -144,11 +214,11 @@ QByteArray ReadMapping(const QString& fileName)
                                                                "of \"value=viseme\" lines")
                                                     .arg(kMostMappingBytes >> 20);
     try {
-        QString native;
-        platform::InputFile file(PathOf(fileName, native));
-        if (file.Size() > kMostMappingBytes)
+        std::optional<platform::InputFile> file;
+        Open(file, fileName);
+        if (file->Size() > kMostMappingBytes)
             throw ToolFailure(kRole, tooLarge);
-        std::optional<QByteArray> text = ReadText(file, kMostMappingBytes);
+        std::optional<QByteArray> text = ReadText(*file, kMostMappingBytes);
         if (!text)
             throw ToolFailure(kRole, tooLarge);
         return std::move(*text);
@@ -157,33 +227,25 @@ QByteArray ReadMapping(const QString& fileName)
     }
 }
 
-ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
-                              const std::optional<QByteArray>& mapping,
-                              const ConversionOptions& options, const ReadHook& hook)
+TextLines MappingLines(const MappingText& mapping)
 {
-    constexpr const char* kRole = "SOURCE";
-    try {
-        QString native;
-        platform::InputFile file(PathOf(fileName, native));
+    if (const auto* lines = std::get_if<QStringList>(&mapping))
+        return TextLines::FromLines(*lines);
+    return Decoded(std::get<QByteArray>(mapping));
+}
+
+ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
+                              const MappingText& mapping, const ConversionOptions& options,
+                              const ReadHook& hook)
+{
+    return OnSource(fileName, [&](platform::InputFile& file) {
         return Convert(file, startOffset, mapping, options, hook);
-    } catch (const platform::FileError& error) {
-        throw ReadFailure(kRole, fileName, error);
-    } catch (const ConversionError& error) {
-        throw ToolFailure(
-            kRole, QStringLiteral("line %1 of %2: '%3' is not a frame number; correct or remove "
-                                  "the row, or give the decimal separator it uses with "
-                                  "--decimal-separator")
-                       .arg(error.Line() + 1)
-                       .arg(Quoted(fileName), error.Field()));
-    } catch (const StreamTooLarge&) {
-        throw ToolFailure(kRole, Quoted(fileName) +
-                                     QStringLiteral(" gives more than %1 MiB as a stream; save "
-                                                    "it to a file and convert that")
-                                         .arg(kMostStreamSourceBytes >> 20));
-    } catch (const std::bad_alloc&) {
-        throw ToolFailure(kRole, Quoted(fileName) + QStringLiteral(" is too large to convert in "
-                                                                   "the memory available"));
-    }
+    });
+}
+
+TextLines ReadSourceLines(const QString& fileName)
+{
+    return OnSource(fileName, [](platform::InputFile& file) { return Decoded(SourceText(file)); });
 }
 
 void WriteOutput(const QString& fileName, const ConvertedSource& converted)
@@ -192,9 +254,12 @@ void WriteOutput(const QString& fileName, const ConvertedSource& converted)
     QString native;
     std::optional<platform::ReplacementFile> file;
     try {
-        file.emplace(PathOf(fileName, native));
+        if (Standard(fileName))
+            file.emplace(platform::StandardOutput());
+        else
+            file.emplace(PathOf(fileName, native));
     } catch (const platform::CreateError& error) {
-        throw ToolFailure(kRole, QStringLiteral("cannot create ") + Quoted(fileName) +
+        throw ToolFailure(kRole, QStringLiteral("cannot create ") + Quoted(fileName, true) +
                                      QStringLiteral(": ") + Cause(error) +
                                      QStringLiteral("; nothing was written"));
     }
@@ -204,7 +269,7 @@ void WriteOutput(const QString& fileName, const ConvertedSource& converted)
         else
             Write(*file, std::span(&std::get<OutputLineList>(converted), 1));
     } catch (const platform::WriteError& error) {
-        throw ToolFailure(kRole, QStringLiteral("cannot write ") + Quoted(fileName) +
+        throw ToolFailure(kRole, QStringLiteral("cannot write ") + Quoted(fileName, true) +
                                      QStringLiteral(": ") + Cause(error) +
                                      (file->Direct() ? QStringLiteral("; part of it may have "
                                                                       "been written")

@@ -25,5 +25,5 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromStdU16String(
             platform::ArgumentText(std::string_view(argv[i], std::strlen(argv[i])))));
-    return RunConvertTool(arguments, stderr);
+    return RunConvertTool(arguments, stdout, stderr);
 }

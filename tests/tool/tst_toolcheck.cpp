@@ -1,0 +1,369 @@
+#include "TestFiles.h"
+#include "ToolProcess.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+// orvalen-convert --check as a process: the diagnostics it prints as text and as JSON Lines,
+// the summary, the exit status, and that it writes nothing.
+namespace {
+
+// A diagnostic as the table gives it: "WHERE severity kind", WHERE being "%S:LINE" or "%S"
+// (the source), "%M:LINE" (the mapping) or "--start"; a written line adds "FRAME|VISEME".
+using Expected = QStringList;
+
+QString Where(const QJsonObject& d, const QString& source, const QString& mapping)
+{
+    if (d.value(QStringLiteral("file")).isNull())
+        return QStringLiteral("--start");
+    QString file = d.value(QStringLiteral("file")).toString();
+    if (file == source)
+        file = QStringLiteral("%S");
+    else if (file == mapping)
+        file = QStringLiteral("%M");
+    const int line = d.value(QStringLiteral("line")).toInt();
+    return line == 0 ? file : file + u':' + QString::number(line);
+}
+
+QString Described(const QJsonObject& d, const QString& source, const QString& mapping)
+{
+    QString text = Where(d, source, mapping) + u' ' +
+                   d.value(QStringLiteral("severity")).toString() + u' ' +
+                   d.value(QStringLiteral("kind")).toString();
+    if (d.value(QStringLiteral("kind")).toString() == u"written")
+        text += u' ' + d.value(QStringLiteral("frame")).toString() + u'|' +
+                d.value(QStringLiteral("viseme")).toString();
+    return text;
+}
+
+// Each line of JSON Lines as an object; empty with a failure when one is not.
+QList<QJsonObject> JsonLines(const QByteArray& out)
+{
+    QList<QJsonObject> objects;
+    QList<QByteArray> lines = out.split('\n');
+    if (lines.isEmpty() || !lines.takeLast().isEmpty())
+        return {}; // every object ends its line
+    for (const QByteArray& line : lines) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return {};
+        objects << document.object();
+    }
+    return objects;
+}
+
+} // namespace
+
+class ToolCheckTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void eachKind_data();
+    void eachKind();
+    void sameSourceAsTheExport_data();
+    void sameSourceAsTheExport();
+    void filesThatFail_data();
+    void filesThatFail();
+
+private:
+    QString Path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
+    std::unique_ptr<QTemporaryDir> dir_;
+};
+
+void ToolCheckTest::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void ToolCheckTest::eachKind_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("mapping"); // written to a file for --mapping when not empty
+    QTest::addColumn<Expected>("expected");  // with --verbose; without it, the info ones go
+    QTest::addColumn<int>("exitCode");       // the export's on the same files
+
+    QTest::newRow("clean block, break at the end")
+        << QByteArray("Time Remap\r\nFrame\r\n1\t0\r\n2\t3\r\n") << QStringList() << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|Rest",
+                    "%S:4 info written 2|EE", "%S:5 info blank-line"}
+        << 0;
+    QTest::newRow("lines above the marker")
+        << QByteArray("Comp\nTime Remap\nFrame\n1\t0") << QStringList() << QByteArray()
+        << Expected{"%S:1 info before-rows", "%S:2 info marker-line", "%S:3 info after-marker",
+                    "%S:4 info written 1|Rest"}
+        << 0;
+    QTest::newRow("no marker: line 1 never converted")
+        << QByteArray("1\t0\n2\t3") << QStringList() << QByteArray()
+        << Expected{"%S note no-marker", "%S:1 info first-line", "%S:2 info written 2|EE"} << 0;
+    QTest::newRow("one field and three")
+        << QByteArray("Time Remap\nx\n1\n1 2 3\n2 0") << QStringList() << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info not-two-fields",
+                    "%S:4 info not-two-fields", "%S:5 info written 2|Rest"}
+        << 0;
+    QTest::newRow("every unreadable frame, not only the first")
+        << QByteArray("Time Remap\nx\nabc\t0\n2\t3\n2.5.1\t1") << QStringList() << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
+                    "%S:3 failure unreadable-frame", "%S:4 info written 2|EE",
+                    "%S:5 failure unreadable-frame"}
+        << 1;
+    QTest::newRow("frame beyond 32 bits with the start frame")
+        << QByteArray("Time Remap\nx\n2147483647\t0") << QStringList{"--start", "2"} << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
+                    "%S:3 failure frame-out-of-range"}
+        << 1;
+    QTest::newRow("start frame rejected: rows checked from 0")
+        << QByteArray("Time Remap\nx\n5\t0\nabc\t0") << QStringList{"--start", "1.5"}
+        << QByteArray()
+        << Expected{"--start failure start-frame-rejected", "%S:1 info marker-line",
+                    "%S:2 info after-marker", "%S:3 info written 5|Rest",
+                    "%S:4 failure unreadable-frame"}
+        << 2;
+    QTest::newRow("value not in the mapping")
+        << QByteArray("Time Remap\nx\n1\t15") << QStringList() << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|",
+                    "%S:3 warning unmapped-value"}
+        << 0;
+    QTest::newRow("frame below 1, start frame given as -4")
+        << QByteArray("Time Remap\nx\n1\t0\n6\t3") << QStringList{"--start", "-4"} << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written -4|Rest",
+                    "%S:3 warning frame-below-one", "%S:4 info written 1|EE"}
+        << 0;
+    QTest::newRow("frames not rising")
+        << QByteArray("Time Remap\nx\n5\t0\n4.5\t3") << QStringList() << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 5|Rest",
+                    "%S:4 info written 4|EE", "%S:4 warning frame-not-rising"}
+        << 0;
+    QTest::newRow("--keep-frames: a decimal frame kept")
+        << QByteArray("Time Remap\nx\n12.75\t0") << QStringList{"--keep-frames"} << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
+                    "%S:3 info written 12.75|Rest", "%S:3 warning decimal-frame"}
+        << 0;
+    QTest::newRow("--decimal-separator: a comma read")
+        << QByteArray("Time Remap\nx\n12,5\t0") << QStringList{"--decimal-separator", ","}
+        << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 12|Rest"}
+        << 0;
+    QTest::newRow("viseme with a blank, from the mapping file")
+        << QByteArray("Time Remap\nx\n1\t1") << QStringList() << QByteArray("1=Open Mouth")
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
+                    "%S:3 info written 1|Open Mouth", "%S:3 warning viseme-separator"}
+        << 0;
+    QTest::newRow("mapping line without =")
+        << QByteArray("Time Remap\nx\n1\t1") << QStringList() << QByteArray("1=AI\r\nRest\r\n")
+        << Expected{"%M:2 note mapping-without-equals", "%S:1 info marker-line",
+                    "%S:2 info after-marker", "%S:3 info written 1|AI"}
+        << 0;
+    QTest::newRow("--preset rhubarb: 9 is beyond it")
+        << QByteArray("Time Remap\nx\n1\t8\n2\t9") << QStringList{"--preset", "rhubarb"}
+        << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|H",
+                    "%S:4 info written 2|", "%S:4 warning unmapped-value"}
+        << 0;
+    QTest::newRow("no rows") << QByteArray("Time Remap\nFrame\nEnd of Keyframe Data")
+                             << QStringList() << QByteArray()
+                             << Expected{"%S note no-rows", "%S:1 info marker-line",
+                                         "%S:2 info after-marker", "%S:3 info not-two-fields"}
+                             << 0;
+    QTest::newRow("empty source") << QByteArray() << QStringList() << QByteArray()
+                                  << Expected{"%S note no-rows"} << 0;
+    QTest::newRow("beyond ASCII, after a UTF-8 signature, lone CRs")
+        << QByteArray("\xEF\xBB\xBF"
+                      "Caf\xC3\xA9\rTime Remap\rx\r1\t\xC3\xA9\r")
+        << QStringList() << QByteArray("\xC3\xA9=acute")
+        << Expected{"%S:1 info before-rows", "%S:2 info marker-line", "%S:3 info after-marker",
+                    "%S:4 info written 1|acute", "%S:5 info blank-line"}
+        << 0;
+}
+
+// The table through --check --verbose --json, --check --json, --check and --check --verbose:
+// the objects are the expected diagnostics, the text lines say the same, and the summary
+// counts them; the exit status is the export's.
+void ToolCheckTest::eachKind()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, mapping);
+    QFETCH(Expected, expected);
+    QFETCH(int, exitCode);
+    const QString sourcePath = Path("source.txt");
+    QVERIFY(WriteAll(sourcePath, source));
+    QString mappingName = QStringLiteral("<preset %1>")
+                              .arg(options.contains(u"--preset") ? options.last() : "default");
+    if (!mapping.isEmpty()) {
+        mappingName = Path("mapping.txt");
+        QVERIFY(WriteAll(mappingName, mapping));
+        options << QStringLiteral("--mapping") << mappingName;
+    }
+    QVERIFY(WriteAll(Path("take.dat"), "old content"));
+    const QStringList files{sourcePath, Path("take.dat")};
+
+    for (const bool verbose : {true, false}) {
+        Expected wanted;
+        for (const QString& d : expected) {
+            if (verbose || !d.contains(u" info "))
+                wanted << d;
+        }
+        QStringList asked = options + QStringList{QStringLiteral("--check")};
+        if (verbose)
+            asked << QStringLiteral("--verbose");
+
+        const ToolRun json = RunTool(asked + QStringList{QStringLiteral("--json")} + files);
+        QCOMPARE(json.err, QByteArray());
+        QCOMPARE(json.exitCode, exitCode);
+        QList<QJsonObject> objects = JsonLines(json.out);
+        QVERIFY2(!objects.isEmpty(), json.out);
+        const QJsonObject summary = objects.takeLast();
+        Expected got;
+        for (const QJsonObject& d : objects) {
+            got << Described(d, sourcePath, mappingName);
+            QCOMPARE(d.value(QStringLiteral("memo")).toString(),
+                     d.value(QStringLiteral("file")).isNull() ? QStringLiteral("start-frame")
+                     : got.last().startsWith(u"%M")           ? QStringLiteral("mapping")
+                                                              : QStringLiteral("source"));
+            QVERIFY(!d.value(QStringLiteral("message")).toString().isEmpty());
+        }
+        QCOMPARE(got, wanted);
+
+        // The same diagnostics as text: "WHERE: severity: message", then the summary line.
+        const ToolRun text = RunTool(asked + files);
+        QCOMPARE(text.err, QByteArray());
+        QCOMPARE(text.exitCode, exitCode);
+        QStringList lines = QString::fromUtf8(text.out).split(u'\n');
+        QCOMPARE(lines.takeLast(), QString());
+        QCOMPARE(lines.size(), objects.size() + 1);
+        for (qsizetype i = 0; i < objects.size(); ++i) {
+            QString where = Where(objects[i], sourcePath, mappingName);
+            where.replace(QStringLiteral("%S"), sourcePath)
+                .replace(QStringLiteral("%M"), mappingName);
+            QCOMPARE(lines[i], where + QStringLiteral(": ") +
+                                   objects[i].value(QStringLiteral("severity")).toString() +
+                                   QStringLiteral(": ") +
+                                   objects[i].value(QStringLiteral("message")).toString());
+        }
+        QCOMPARE(lines.last(), summary.value(QStringLiteral("summary")).toString());
+
+        int records = 0, warnings = 0, failures = 0, notes = 0;
+        for (const QString& d : expected) {
+            records += d.contains(u" written ");
+            warnings += d.contains(u" warning ");
+            failures += d.contains(u" failure ");
+            notes += d.contains(u" note ");
+        }
+        QCOMPARE(summary.value(QStringLiteral("records")).toInt(), records);
+        QCOMPARE(summary.value(QStringLiteral("warnings")).toInt(), warnings);
+        QCOMPARE(summary.value(QStringLiteral("failures")).toInt(), failures);
+        QCOMPARE(summary.value(QStringLiteral("notes")).toInt(), notes);
+        QVERIFY2(summary.value(QStringLiteral("summary"))
+                     .toString()
+                     .startsWith(QString::number(records) + (records == 1
+                                                                 ? QStringLiteral(" record, ")
+                                                                 : QStringLiteral(" records, "))),
+                 qPrintable(summary.value(QStringLiteral("summary")).toString()));
+
+        // --quiet: the exit status alone.
+        const ToolRun quiet = RunTool(options + QStringList{"--check", "--quiet"} + files);
+        QCOMPARE(quiet.exitCode, exitCode);
+        QCOMPARE(quiet.out, QByteArray());
+        QCOMPARE(quiet.err, QByteArray());
+    }
+
+    // Nothing written, nothing left beside: OUTPUT is not even opened.
+    QCOMPARE(ReadAll(Path("take.dat")), QByteArray("old content"));
+    QStringList left{"source.txt", "take.dat"};
+    if (!mapping.isEmpty())
+        left.insert(0, QStringLiteral("mapping.txt"));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), left);
+
+    // The export on the same files agrees with the check's exit status.
+    const ToolRun exported = RunTool(options + files);
+    QCOMPARE(exported.exitCode, exitCode);
+    QCOMPARE(ReadAll(Path("take.dat")) != "old content", exitCode == 0);
+}
+
+// The check reads the source through the export's reading: standard input, a stream, a file
+// that is large; without OUTPUT.
+void ToolCheckTest::sameSourceAsTheExport_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "%S": source.txt
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("out");
+
+    QTest::newRow("standard input, named <stdin>")
+        << QStringList{"--check", "-"} << QByteArray("Time Remap\nx\n1\t0\nabc\t1\n")
+        << QByteArray("<stdin>:4: failure: 'abc' is not a frame number: the export stops with "
+                      "\"Error Source!\" and writes no file. Correct the frame, or turn off "
+                      "Convert Frame No. to Integer to copy it as it is.\n"
+                      "1 record, 0 warnings, 1 failure\n");
+    QTest::newRow("mapping from standard input, named <stdin>")
+        << QStringList{"--check", "--mapping", "-", "%S"} << QByteArray("0=A\nB")
+        << QByteArray("<stdin>:2: note: No \"=\" on this line: it never matches. Write it as "
+                      "value=viseme.\n"
+                      "1 record, 0 warnings, 0 failures\n");
+    QByteArray large = "Time Remap\nx\n";
+    for (int i = 1; i <= 200000; ++i)
+        large += QByteArray::number(i) + '\t' + QByteArray::number(i % 15) + '\n';
+    QTest::newRow("large, digit groups split by blanks")
+        << QStringList{"--check", "-", "take.dat"} << large
+        << QByteArray("200 000 records, 0 warnings, 0 failures\n");
+}
+
+void ToolCheckTest::sameSourceAsTheExport()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, out);
+    QVERIFY(WriteAll(Path("source.txt"), "Time Remap\nx\n1\t0\n"));
+    arguments.replaceInStrings(QStringLiteral("%S"), Path("source.txt"));
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    const ToolRun run = RunTool(arguments, QStringLiteral("C.UTF-8"), input);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, out);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"source.txt"});
+}
+
+// A file that cannot be read is told as the export tells it, unless --quiet; the exit status
+// is the export's, which tells a rejected start frame before it reads.
+void ToolCheckTest::filesThatFail_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("source missing")
+        << QStringList{"--check", "missing.txt"} << 1
+        << QByteArray("Error Source!\nSOURCE: cannot open \"missing.txt\": No such file or "
+                      "directory; give a file that you may read\n");
+    QTest::newRow("mapping missing")
+        << QStringList{"--check", "--mapping", "none.txt", "missing.txt"} << 1
+        << QByteArray("Error Source!\nMAPPING: cannot open \"none.txt\": No such file or "
+                      "directory; give a file that you may read\n");
+    QTest::newRow("source missing, quiet")
+        << QStringList{"--check", "--quiet", "missing.txt"} << 1 << QByteArray();
+    QTest::newRow("source missing, start frame rejected")
+        << QStringList{"--check", "--start", "x", "missing.txt"} << 2
+        << QByteArray("Error Source!\nSOURCE: cannot open \"missing.txt\": No such file or "
+                      "directory; give a file that you may read\n");
+}
+
+void ToolCheckTest::filesThatFail()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, err);
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    const ToolRun run = RunTool(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.out, QByteArray());
+}
+
+QTEST_GUILESS_MAIN(ToolCheckTest)
+#include "tst_toolcheck.moc"
