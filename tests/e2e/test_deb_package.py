@@ -1,6 +1,7 @@
 """The Debian package as a user installs it: CPack builds the .deb, apt installs it with the
 Qt run-time packages it asks for, the program starts from the desktop entry's Exec under Xvfb
-and shows its main window, and the package is purged again with whatever apt brought for it.
+and shows its main window, orvalen-convert converts the sample from the command search path
+and man finds its page, and the package is purged again with whatever apt brought for it.
 Needs root; skipped (exit 77) otherwise, or when a package orvalen is already installed."""
 
 import argparse
@@ -18,6 +19,9 @@ SKIP = 77
 PACKAGE = "orvalen"
 PROGRAM = "/usr/bin/Orvalen2022"
 ENTRY = "/usr/share/applications/orvalen.desktop"
+TOOL = "/usr/bin/orvalen-convert"
+MANUAL = "/usr/share/man/man1/orvalen-convert.1.gz"
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 QT_RUNTIME = ("libqt6core6", "libqt6gui6", "libqt6widgets6")
 # Two test runs on one machine (two build folders) must not install and purge at once.
 LOCK = os.path.join("/run/lock" if os.path.isdir("/run/lock") else "/tmp",
@@ -54,7 +58,7 @@ def build_deb(cpack, build, out):
     if missing:
         fail(f"the package does not depend on {missing}: Depends: {depends.strip()}")
     contents = sh(["dpkg-deb", "-c", deb])
-    for path in (PROGRAM, ENTRY, "/usr/share/icons/hicolor/128x128/apps/orvalen.png",
+    for path in (PROGRAM, ENTRY, TOOL, MANUAL, "/usr/share/icons/hicolor/128x128/apps/orvalen.png",
                  "/usr/share/icons/hicolor/scalable/apps/orvalen.svg"):
         if "." + path not in contents:
             fail(f"the package lacks {path}:\n{contents}")
@@ -92,6 +96,35 @@ def start_installed_program():
         orvalen.exit()
 
 
+def man_pages_excluded():
+    """Whether dpkg leaves manual pages out here, as minimal container images have it do."""
+    for config in glob.glob("/etc/dpkg/dpkg.cfg.d/*"):
+        with open(config, encoding="utf-8", errors="replace") as f:
+            if any(line.startswith("path-exclude") and "/usr/share/man" in line for line in f):
+                return True
+    return False
+
+
+def run_installed_tool():
+    resolved = shutil.which("orvalen-convert", path="/usr/bin:/bin")
+    if resolved != TOOL:
+        fail(f"orvalen-convert is found as {resolved}, not {TOOL}")
+    with tempfile.TemporaryDirectory() as work:
+        out = os.path.join(work, "take.dat")
+        sh([resolved, os.path.join(DATA, "time-remap-24fps.txt"), out])
+        with open(out, "rb") as got, \
+                open(os.path.join(DATA, "time-remap-24fps.expected.dat"), "rb") as expected:
+            if got.read() != expected.read():
+                fail(f"{resolved} wrote another file than the window's for the sample")
+    if man_pages_excluded():
+        print(f"{resolved} converts the sample; this system's dpkg installs no manual pages")
+        return
+    page = sh(["man", "-w", "orvalen-convert"]).strip()
+    if page != MANUAL:
+        fail(f"man finds the page of orvalen-convert at {page!r}, not {MANUAL}")
+    print(f"{resolved} converts the sample; man finds {page}")
+
+
 def take_lock(timeout=600):
     lock = open(LOCK, "w")
     wait_until("the other package test on this machine to finish",
@@ -119,12 +152,14 @@ def run_alone(args):
             if not installed(PACKAGE):
                 fail(f"apt did not install {PACKAGE}")
             start_installed_program()
+            run_installed_tool()
         finally:
             # Back to the machine as it was, even when a check above failed.
             sh(APT + ["purge", PACKAGE] + [p for p in brought if installed(p)])
     left = [p for p in [PACKAGE] + brought if installed(p)]
-    if left or os.path.exists(PROGRAM) or os.path.exists(ENTRY):
-        fail(f"the purge left {left or [PROGRAM, ENTRY]} behind")
+    kept = [p for p in (PROGRAM, ENTRY, TOOL, MANUAL) if os.path.exists(p)]
+    if left or kept:
+        fail(f"the purge left {left or kept} behind")
     print(f"built, installed (with {brought or 'nothing more'}), started and purged {deb}")
     return 0
 

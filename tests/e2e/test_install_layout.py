@@ -1,9 +1,11 @@
 """cmake --install into a fresh prefix, and what a Linux desktop finds there: the program, its
-desktop entry and its icon in the hicolor theme, and nothing else. The other end-to-end tests
-run the program from this prefix."""
+desktop entry and its icon in the hicolor theme, the command-line tool and its manual page, and
+nothing else. The other end-to-end tests run the program from this prefix."""
 
 import argparse
+import gzip
 import os
+import re
 import shutil
 import stat
 import struct
@@ -15,9 +17,13 @@ from desktop_session import Failure, fail
 
 ICON_SIZES = (16, 32, 48, 64, 128)
 DESKTOP_ENTRY = "share/applications/orvalen.desktop"
+TOOL = "bin/orvalen-convert"
+MANUAL = "share/man/man1/orvalen-convert.1.gz"
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
 EXPECTED_FILES = sorted(
-    ["bin/Orvalen2022", DESKTOP_ENTRY, "share/icons/hicolor/scalable/apps/orvalen.svg"]
+    ["bin/Orvalen2022", TOOL, DESKTOP_ENTRY, MANUAL,
+     "share/icons/hicolor/scalable/apps/orvalen.svg"]
     + [f"share/icons/hicolor/{s}x{s}/apps/orvalen.png" for s in ICON_SIZES])
 
 
@@ -50,14 +56,56 @@ def desktop_entry(path):
     return keys
 
 
+def check_tool(prefix):
+    """The installed tool runs without the build's library paths, converts the sample as the
+    window does, and its manual page is gzip'd as Debian keeps them and names every option
+    that --help lists."""
+    tool = os.path.join(prefix, TOOL)
+    env = {"PATH": "/usr/bin:/bin", "LC_ALL": "C.UTF-8"}
+    version = subprocess.run([tool, "--version"], capture_output=True, text=True, env=env)
+    if version.returncode != 0 or not re.fullmatch(r"orvalen-convert \d+\.\d+\.\d+\n",
+                                                   version.stdout):
+        fail(f"{tool} --version: {version.returncode} {version.stdout!r} {version.stderr!r}")
+    with open(os.path.join(DATA, "time-remap-24fps.txt"), "rb") as f:
+        converted = subprocess.run([tool, "-", "-"], stdin=f, capture_output=True, env=env)
+    with open(os.path.join(DATA, "time-remap-24fps.expected.dat"), "rb") as f:
+        expected = f.read()
+    if converted.returncode != 0 or converted.stdout != expected:
+        fail(f"{tool} - - on the sample: {converted.returncode}, {converted.stderr!r}")
+
+    manual = os.path.join(prefix, MANUAL)
+    with open(manual, "rb") as f:
+        header = f.read(10)
+    # No file name (flag 8) and no time in the header, so that the package is the same each time.
+    if header[:3] != b"\x1f\x8b\x08" or header[3] & 0x08 or header[4:8] != b"\0\0\0\0":
+        fail(f"{manual} is not gzip'd without name and time: {header!r}")
+    with gzip.open(manual, "rt", encoding="utf-8") as f:
+        page = f.read()
+    if not page.startswith(".TH ORVALEN-CONVERT 1 "):
+        fail(f"{manual} does not start as a manual page of section 1")
+    groff = shutil.which("groff")
+    if groff:
+        rendered = subprocess.run([groff, "-man", "-ww", "-z", "-Tutf8"], input=page,
+                                  capture_output=True, text=True)
+        if rendered.returncode != 0 or rendered.stderr:
+            fail(f"groff warns about {manual}: {rendered.stderr}")
+    helped = subprocess.run([tool, "--help"], capture_output=True, text=True, env=env).stdout
+    options = sorted(set(re.findall(r"^\s+(?:-h, )?(--[a-z-]+)", helped, re.MULTILINE)))
+    missing = [o for o in options if o.replace("-", "\\-") not in page]
+    if not options or missing:
+        fail(f"{manual} lacks {missing or 'every option'} of --help")
+
+
 def check(prefix):
     files = installed_files(prefix)
     if files != EXPECTED_FILES:
         fail(f"installed {files}, expected {EXPECTED_FILES}")
 
-    program = os.path.join(prefix, "bin/Orvalen2022")
-    if not os.stat(program).st_mode & stat.S_IXOTH:
-        fail(f"{program} is not executable by everyone")
+    for name in ("bin/Orvalen2022", TOOL):
+        program = os.path.join(prefix, name)
+        if not os.stat(program).st_mode & stat.S_IXOTH:
+            fail(f"{program} is not executable by everyone")
+    check_tool(prefix)
 
     entry_path = os.path.join(prefix, DESKTOP_ENTRY)
     entry = desktop_entry(entry_path)
