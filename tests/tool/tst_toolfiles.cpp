@@ -208,6 +208,7 @@ private slots:
     void filesAsTheyCome();
     void sourceChangedWhileRead_data();
     void sourceChangedWhileRead();
+    void checkNamesFilesByTheirBytes();
 };
 
 void ToolFilesTest::initTestCase()
@@ -485,6 +486,32 @@ void ToolFilesTest::sourceChangedWhileRead()
                                   "again or still being written); nothing was written: run again "
                                   "once it is complete")
                        .arg(QFile::decodeName(path)));
+}
+
+// --check names a file as given: its bytes in text, each byte that is no UTF-8 escaped as the
+// unit it stands for in JSON (which Python's json and surrogateescape give back as the byte).
+void ToolFilesTest::checkNamesFilesByTheirBytes()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QVERIFY(rawfiles::Write(folder + "/s\xFF.txt", "Time Remap\n-\n1 0\nabc 1\n"));
+    QVERIFY(rawfiles::Write(folder + "/m\xFF\\\".txt", "0=A\nB\n"));
+
+    const Run text = RunTool(folder, Child{{"--check", "--mapping", "m\xFF\\\".txt", "s\xFF.txt"}});
+    QCOMPARE(text.exitCode, 1);
+    QCOMPARE(text.err, QByteArray());
+    const QList<QByteArray> lines = text.out.split('\n');
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines[0].startsWith("m\xFF\\\".txt:2: note: "), lines[0]);
+    QVERIFY2(lines[1].startsWith("s\xFF.txt:4: failure: 'abc' is not a frame number"), lines[1]);
+
+    const Run json =
+        RunTool(folder, Child{{"--check", "--json", "--mapping", "m\xFF\\\".txt", "s\xFF.txt"}});
+    QCOMPARE(json.exitCode, 1);
+    QVERIFY2(json.out.contains(",\"file\":\"m\\udcff\\\\\\\".txt\"}\n"), json.out);
+    QVERIFY2(json.out.contains(",\"file\":\"s\\udcff.txt\"}\n"), json.out);
+    QVERIFY2(QString::fromUtf8(json.out).toUtf8() == json.out, json.out); // all UTF-8
 }
 
 QTEST_GUILESS_MAIN(ToolFilesTest)
