@@ -2,6 +2,7 @@
 #include "ToolProcess.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,6 +72,7 @@ private slots:
     void sameSourceAsTheExport();
     void filesThatFail_data();
     void filesThatFail();
+    void standardOutputFull();
 
 private:
     QString Path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
@@ -363,6 +365,22 @@ void ToolCheckTest::filesThatFail()
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err, err);
     QCOMPARE(run.out, QByteArray());
+}
+
+// A check that does not reach its reader is a failure, not a clean bill.
+void ToolCheckTest::standardOutputFull()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    QVERIFY(WriteAll(Path("source.txt"), "Time Remap\nx\n1\t0\n"));
+    QProcess process;
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(ORVALEN_CONVERT), {QStringLiteral("--check"), Path("source.txt")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardError(),
+             QByteArray("Error Source!\nOUTPUT: cannot write the check to <stdout>: No space left "
+                        "on device\n"));
 }
 
 QTEST_GUILESS_MAIN(ToolCheckTest)

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <cerrno>
+
 namespace {
 
 // A JSON string. Units that are no characters (a lone surrogate, a byte of a name that is no
@@ -69,7 +71,7 @@ void Put(const QByteArray& bytes, std::FILE* out)
 
 } // namespace
 
-void PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, std::FILE* out)
+int PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, std::FILE* out)
 {
     for (const Diagnostic& d : checked.items) {
         if (d.severity == Severity::Info && !options.verbose)
@@ -90,7 +92,9 @@ void PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, s
     } else {
         Put(line.toUtf8() + '\n', out);
     }
-    std::fflush(out);
+    if (std::fflush(out) != 0 || std::ferror(out))
+        return errno != 0 ? errno : EIO;
+    return 0;
 }
 
 int CheckExitStatus(const Diagnostics& checked)

@@ -20,7 +20,8 @@ struct CheckReportOptions
 // for the whole file, "--start: ..." for the start frame), then the summary line. JSON Lines:
 // one object per diagnostic {"line", "memo", "severity", "kind", "message", "frame", "viseme",
 // "file"}, then {"summary", "records", "warnings", "failures", "notes"}.
-void PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, std::FILE* out);
+// Returns 0, or the system's error number when out did not take it all.
+int PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, std::FILE* out);
 
 // The exit status the export would end with on the same inputs: 2 when it rejects the start
 // frame, 1 when a row fails, 0 when it writes the file.

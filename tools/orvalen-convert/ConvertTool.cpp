@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 
+#include <cerrno>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -306,8 +307,15 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
         const QString mappingName = options.mappingFile
                                         ? LineName(*options.mappingFile)
                                         : QStringLiteral("<preset %1>").arg(options.preset);
-        PrintCheck(*checked, {LineName(options.source), mappingName, options.verbose, options.json},
-                   out);
+        errno = 0;
+        if (const int error = PrintCheck(
+                *checked, {LineName(options.source), mappingName, options.verbose, options.json},
+                out)) {
+            Print(errors, QStringLiteral("Error Source!"));
+            Print(errors, QStringLiteral("OUTPUT: cannot write the check to <stdout>: %1")
+                              .arg(qt_error_string(error)));
+            return kConversionFailed;
+        }
     }
     return CheckExitStatus(*checked);
 }
