@@ -245,7 +245,7 @@ ConversionOptions Conversion(const ToolOptions& options)
 }
 
 // Runs work; a failure is told as "Error Source!" and a line of what went wrong.
-template <class Work> bool Guarded(std::FILE* errors, bool quiet, Work&& work)
+template <class Work> bool RunOrTell(std::FILE* errors, bool quiet, Work&& work)
 {
     QString line;
     try {
@@ -277,7 +277,7 @@ int Export(const ToolOptions& options, std::FILE* errors)
         Print(errors, ErrorBoxText(QString::fromUtf8(e.what())));
         return kStartFrameRejected;
     }
-    const bool written = Guarded(errors, false, [&] {
+    const bool written = RunOrTell(errors, false, [&] {
         const MappingText mapping = ReadMappingText(options);
         WriteOutput(options.output,
                     ConvertSource(options.source, startOffset, mapping, Conversion(options)));
@@ -289,7 +289,7 @@ int Export(const ToolOptions& options, std::FILE* errors)
 int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
 {
     std::optional<Diagnostics> checked;
-    const bool read = Guarded(errors, options.quiet, [&] {
+    const bool read = RunOrTell(errors, options.quiet, [&] {
         const TextLines mapping = MappingLines(ReadMappingText(options));
         const TextLines source = ReadSourceLines(options.source);
         checked = CheckTimeRemap(source, options.start, mapping, Conversion(options));
