@@ -67,6 +67,17 @@ QByteArray MarkerAtTheMiddle(bool frameLineToo, QList<QByteArray>& records)
     return head + marker + frameLine + rows;
 }
 
+// LargeBlock's rows with each value i % 15 given as the time of that frame at 24 per second.
+QByteArray LargeTimesBlock()
+{
+    QByteArray block = "Time Remap\n\tFrame\tseconds\t\n";
+    for (int i = 0; i < 100000; ++i) {
+        block += '\t' + QByteArray::number(i) + '\t' + QByteArray::number((i % 15) / 24.0, 'g', 9) +
+                 "\t\n";
+    }
+    return block;
+}
+
 QByteArray LargeBlockFile()
 {
     QList<QByteArray> records;
@@ -173,6 +184,29 @@ void ConvertToolTest::options_data()
     QTest::newRow("--preset rhubarb, source beyond ASCII")
         << "caf\xC3\xA9\n" + presetBlock << QStringList{"--preset", "rhubarb"} << QByteArray() << c
         << SwitchFile({"1 X", "2 C", "3 H", "4 "});
+    // Values that are times: each looked up as its frame at N frames per second.
+    const QByteArray times = "Time Remap\n-\n1 0\n2 0.0416667\n3 0.125\n4 0.3\n5 x\n6 3\n";
+    QTest::newRow("values that are times, looked up as they stand")
+        << times << QStringList() << QByteArray() << c
+        << SwitchFile({"1 Rest", "2 ", "3 ", "4 ", "5 ", "6 EE"});
+    QTest::newRow("--value-fps 24")
+        << times << QStringList{"--value-fps", "24"} << QByteArray() << c
+        << SwitchFile({"1 Rest", "2 AH", "3 EE", "4 O", "5 ", "6 "});
+    QTest::newRow("--value-fps=2, halves to even")
+        << QByteArray("Time Remap\n-\n1 1.25\n2 1.75\n") << QStringList{"--value-fps=2"}
+        << QByteArray() << c << SwitchFile({"1 G", "2 FV"});
+    QTest::newRow("--value-fps 29.97")
+        << QByteArray("Time Remap\n-\n1 0.1001\n") << QStringList{"--value-fps", "29.97"}
+        << QByteArray() << c << SwitchFile({"1 EE"});
+    QTest::newRow("--value-fps 24, a comma under --decimal-separator")
+        << QByteArray("Time Remap\n-\n1 0,125\n2 0.125\n")
+        << QStringList{"--value-fps", "24", "--decimal-separator", ","} << QByteArray() << c
+        << SwitchFile({"1 EE", "2 "});
+    QTest::newRow("--value-fps 24 with a mapping file beyond ASCII")
+        << times << QStringList{"--value-fps", " 24 "} << QByteArray("1=\xC3\xA9\n3=three") << c
+        << SwitchFile({"1 ", "2 \xC3\xA9", "3 three", "4 ", "5 ", "6 "});
+    QTest::newRow("--value-fps 24, large") << LargeTimesBlock() << QStringList{"--value-fps", "24"}
+                                           << QByteArray() << c << LargeBlockFile();
     QTest::newRow("--decimal-separator ,")
         << QByteArray("Time Remap\n-\n12,5 0\n") << QStringList{"--decimal-separator", ","}
         << QByteArray() << c << SwitchFile({"12 Rest"});
@@ -453,6 +487,35 @@ void ConvertToolTest::usageError_data()
         << QStringList{QStringLiteral("--preset"), QStringLiteral("Rhubarb"), s, o}
         << "--preset \"Rhubarb\": there is no such preset; give one of default, preston-blair, "
            "rhubarb, empty.";
+    QTest::newRow("--value-fps not a number")
+        << QStringList{QStringLiteral("--value-fps"), QStringLiteral("fast"), s, o}
+        << "--value-fps \"fast\": give the frames per second of the values, a number from 1 to "
+           "1000 such as 24 or 29.97.";
+    QTest::newRow("--value-fps with a comma")
+        << QStringList{QStringLiteral("--value-fps=29,97"), s, o}
+        << "--value-fps \"29,97\": give the frames per second of the values, a number from 1 to "
+           "1000 such as 24 or 29.97.";
+    QTest::newRow("--value-fps 0")
+        << QStringList{QStringLiteral("--value-fps"), QStringLiteral("0"), s, o}
+        << "--value-fps \"0\": give the frames per second of the values, a number from 1 to "
+           "1000 such as 24 or 29.97.";
+    QTest::newRow("--value-fps beyond 1000")
+        << QStringList{QStringLiteral("--value-fps"), QStringLiteral("1000.5"), s, o}
+        << "--value-fps \"1000.5\": give the frames per second of the values, a number from 1 "
+           "to 1000 such as 24 or 29.97.";
+    QTest::newRow("--value-fps nan")
+        << QStringList{QStringLiteral("--value-fps"), QStringLiteral("nan"), s, o}
+        << "--value-fps \"nan\": give the frames per second of the values, a number from 1 to "
+           "1000 such as 24 or 29.97.";
+    QTest::newRow("--target without --check")
+        << QStringList{QStringLiteral("--target"), QStringLiteral("blender"), s, o}
+        << "--target goes with --check, whose rules it adds; the export writes the same file for "
+           "every program.";
+    QTest::newRow("unknown --target")
+        << QStringList{QStringLiteral("--check"), QStringLiteral("--target"),
+                       QStringLiteral("Blender"), s}
+        << "--target \"Blender\": there is no such program; give one of generic, blender, "
+           "opentoonz, moho.";
     QTest::newRow("--json without --check") << QStringList{QStringLiteral("--json"), s, o}
                                             << "--json goes with --check, which it "
                                                "prints for.";
@@ -534,8 +597,8 @@ void ConvertToolTest::helpAndVersion()
                  run.out);
         for (const char* option :
              {"--start <TEXT>", "--keep-frames", "--mapping <FILE>", "--preset <NAME>",
-              "--decimal-separator <C>", "--check", "--verbose", "--json", "--quiet", "--version",
-              "SOURCE", "OUTPUT", "Exit status:"}) {
+              "--decimal-separator <C>", "--value-fps <N>", "--check", "--target <NAME>",
+              "--verbose", "--json", "--quiet", "--version", "SOURCE", "OUTPUT", "Exit status:"}) {
             QVERIFY2(run.out.contains(option), option);
         }
         QVERIFY2(!run.out.contains("--help-all"), run.out); // Qt's own options are not ours

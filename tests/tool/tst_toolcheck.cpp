@@ -170,6 +170,37 @@ void ToolCheckTest::eachKind_data()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|H",
                     "%S:4 info written 2|", "%S:4 warning unmapped-value"}
         << 0;
+    QTest::newRow("--value-fps 24: times looked up as frames")
+        << QByteArray("Time Remap\nx\n1\t0.125\n2\t0.7") << QStringList{"--value-fps", "24"}
+        << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|EE",
+                    "%S:4 info written 2|", "%S:4 warning unmapped-value"}
+        << 0;
+    // An importer's rules: a failure there is the importer's; the export writes the file.
+    QTest::newRow("--target blender: a decimal frame stops its importer")
+        << QByteArray("Time Remap\nx\n12.75\t0")
+        << QStringList{"--keep-frames", "--target", "blender"} << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
+                    "%S:3 info written 12.75|Rest", "%S:3 failure decimal-frame"}
+        << 0;
+    QTest::newRow("--target opentoonz: a mouth outside Preston Blair's")
+        << QByteArray("Time Remap\nx\n1\t0\n2\t3") << QStringList{"--target", "opentoonz"}
+        << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|Rest",
+                    "%S:4 info written 2|EE", "%S:4 warning not-preston-blair"}
+        << 0;
+    QTest::newRow("--target opentoonz with --preset preston-blair")
+        << QByteArray("Time Remap\nx\n1\t0\n2\t3")
+        << QStringList{"--target", "opentoonz", "--preset", "preston-blair"} << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|rest",
+                    "%S:4 info written 2|O"}
+        << 0;
+    QTest::newRow("--target generic is the check without a program")
+        << QByteArray("Time Remap\nx\n12.75\t0")
+        << QStringList{"--keep-frames", "--target", "generic"} << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
+                    "%S:3 info written 12.75|Rest", "%S:3 warning decimal-frame"}
+        << 0;
     QTest::newRow("no rows") << QByteArray("Time Remap\nFrame\nEnd of Keyframe Data")
                              << QStringList() << QByteArray()
                              << Expected{"%S note no-rows", "%S:1 info marker-line",
@@ -285,7 +316,10 @@ void ToolCheckTest::eachKind()
         left.insert(0, QStringLiteral("mapping.txt"));
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), left);
 
-    // The export on the same files agrees with the check's exit status.
+    // The export on the same files agrees with the check's exit status, whatever program
+    // reads the file.
+    if (const qsizetype target = options.indexOf(u"--target"); target >= 0)
+        options.remove(target, 2);
     const ToolRun exported = RunTool(options + files);
     QCOMPARE(exported.exitCode, exitCode);
     QCOMPARE(ReadAll(Path("take.dat")) != "old content", exitCode == 0);

@@ -5,6 +5,7 @@
 #include "convert/Diagnostics.h"
 #include "convert/ErrorBoxText.h"
 #include "convert/FormatSettings.h"
+#include "convert/ImportTargets.h"
 #include "convert/MappingPresets.h"
 #include "convert/TimeRemapExport.h"
 
@@ -26,7 +27,9 @@ struct ToolOptions
     std::optional<QString> mappingFile;
     QString preset = QStringLiteral("default"); // the mapping when no file is given
     QChar decimalSeparator = FormatSettings::FromSystemLocale().decimalSeparator;
+    std::optional<double> valueFps;
     bool check = false;
+    ImportTarget target = ImportTarget::Generic;
     bool verbose = false;
     bool json = false;
     bool quiet = false;
@@ -41,12 +44,22 @@ QString Usage()
         .arg(QLatin1StringView(kProgram));
 }
 
-QString PresetIds()
+template <class Info> QString Ids(const std::vector<Info>& list)
 {
     QStringList ids;
-    for (const MappingPresetInfo& info : MappingPresets())
+    for (const Info& info : list)
         ids << info.id;
     return ids.join(QStringLiteral(", "));
+}
+
+QString PresetIds()
+{
+    return Ids(MappingPresets());
+}
+
+QString TargetIds()
+{
+    return Ids(ImportTargets());
 }
 
 // The options as QCommandLineParser takes them; their texts are the --help page.
@@ -58,8 +71,8 @@ struct ToolParser
             QStringLiteral("Converts the Time Remap keyframe text in SOURCE into the switch "
                            "data file\nOUTPUT as File > Export > Moho for Blender does, or with "
                            "--check checks it."));
-        parser.addOptions({start, keepFrames, mapping, preset, decimalSeparator, check, verbose,
-                           json, quiet, help, version});
+        parser.addOptions({start, keepFrames, mapping, preset, decimalSeparator, valueFps, check,
+                           target, verbose, json, quiet, help, version});
         parser.addPositionalArgument(
             QStringLiteral("SOURCE"),
             QStringLiteral("The keyframe text, UTF-8; \"-\" reads standard input."));
@@ -107,11 +120,24 @@ struct ToolParser
         QStringLiteral("The decimal separator of frame numbers (default: the locale's). One "
                        "character, not a digit, a sign, e, E, a blank or a TAB."),
         QStringLiteral("C")};
+    const QCommandLineOption valueFps{
+        QStringLiteral("value-fps"),
+        QStringLiteral("The values are times in seconds at N frames per second (%1 to %2, such "
+                       "as 24 or 29.97): each is looked up as the frame it stands for.")
+            .arg(kLeastValueFps)
+            .arg(kMostValueFps),
+        QStringLiteral("N")};
     const QCommandLineOption check{
         QStringLiteral("check"),
         QStringLiteral("Write nothing: print what the export does with each line and what "
                        "importers may stumble on, \"SOURCE:LINE: severity: message\", then a "
                        "summary line. OUTPUT may be left out.")};
+    const QCommandLineOption target{
+        QStringLiteral("target"),
+        QStringLiteral("With --check: add the rules of the program that will read the file: "
+                       "%1 (default: generic, no program in particular).")
+            .arg(TargetIds()),
+        QStringLiteral("NAME")};
     const QCommandLineOption verbose{
         QStringLiteral("verbose"),
         QStringLiteral("With --check: print also each line written or passed over.")};
@@ -191,7 +217,35 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
         options.decimalSeparator = AsText(value).front();
     }
 
+    if (parser.isSet(tool.valueFps)) {
+        // As a number is written in a script, whatever the locale.
+        bool read = false;
+        const QString value = parser.value(tool.valueFps);
+        const double fps = value.trimmed().toDouble(&read);
+        if (!read || !(fps >= kLeastValueFps && fps <= kMostValueFps))
+            return UsageError(QStringLiteral("--value-fps \"%1\": give the frames per second of "
+                                             "the values, a number from %2 to %3 such as 24 or "
+                                             "29.97.")
+                                  .arg(value)
+                                  .arg(kLeastValueFps)
+                                  .arg(kMostValueFps));
+        options.valueFps = fps;
+    }
+
     options.check = parser.isSet(tool.check);
+    if (parser.isSet(tool.target)) {
+        const QString id = parser.value(tool.target);
+        const std::optional<ImportTarget> target = ImportTargetById(id);
+        if (!target)
+            return UsageError(QStringLiteral("--target \"%1\": there is no such program; give "
+                                             "one of %2.")
+                                  .arg(id, TargetIds()));
+        if (!options.check)
+            return UsageError(QStringLiteral("--target goes with --check, whose rules it adds; "
+                                             "the export writes the same file for every "
+                                             "program."));
+        options.target = *target;
+    }
     options.verbose = parser.isSet(tool.verbose);
     options.json = parser.isSet(tool.json);
     options.quiet = parser.isSet(tool.quiet);
@@ -241,7 +295,7 @@ MappingText ReadMappingText(const ToolOptions& options)
 
 ConversionOptions Conversion(const ToolOptions& options)
 {
-    return ConversionOptions{!options.keepFrames, options.decimalSeparator};
+    return ConversionOptions{!options.keepFrames, options.decimalSeparator, options.valueFps};
 }
 
 // Runs work; a failure is told as "Error Source!" and a line of what went wrong.
@@ -292,7 +346,8 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
     const bool read = RunOrTell(errors, options.quiet, [&] {
         const TextLines mapping = MappingLines(ReadMappingText(options));
         const TextLines source = ReadSourceLines(options.source);
-        checked = CheckTimeRemap(source, options.start, mapping, Conversion(options));
+        checked =
+            CheckTimeRemap(source, options.start, mapping, Conversion(options), options.target);
     });
     if (!read) {
         bool startRejected = false;
