@@ -134,6 +134,12 @@ void ToolCheckTest::eachKind_data()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|",
                     "%S:3 warning unmapped-value"}
         << 0;
+    QTest::newRow("value with a quote, a backslash and a surrogate pair; control characters end it")
+        << QByteArray("Time Remap\nx\n1\ta\"b\\c\x01\x1F\xF0\x9F\x98\x80") << QStringList()
+        << QByteArray()
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|",
+                    "%S:3 warning unmapped-value"}
+        << 0;
     QTest::newRow("frame below 1, start frame given as -4")
         << QByteArray("Time Remap\nx\n1\t0\n6\t3") << QStringList{"--start", "-4"} << QByteArray()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written -4|Rest",

@@ -5,52 +5,72 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
-// A JSON string. Units that are no characters (a lone surrogate, a byte of a name that is no
-// UTF-8) are escaped as the units they are, so that the output stays UTF-8.
-QByteArray JsonString(const QString& text)
+// The lines go out in blocks of about this size.
+constexpr qsizetype kFlushBytes = 1 << 16;
+
+// Appends text as a JSON string. Units that are no characters (a lone surrogate, a byte of a
+// name that is no UTF-8) are escaped as the units they are, so that the output stays UTF-8.
+void AppendJson(QByteArray& out, QStringView text)
 {
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    escaped += u'"';
+    out += '"';
+    qsizetype from = 0; // the start of the units still to append as they are
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-                          QChar::isLowSurrogate(text[i + 1].unicode());
-        if (pair) {
-            escaped += text[i];
-            escaped += text[++i];
-        } else if (c == u'"' || c == u'\\') {
-            escaped += u'\\';
-            escaped += QChar(c);
-        } else if (c == u'\n') {
-            escaped += QStringLiteral("\\n");
-        } else if (c == u'\r') {
-            escaped += QStringLiteral("\\r");
-        } else if (c == u'\t') {
-            escaped += QStringLiteral("\\t");
-        } else if (c < 0x20 || QChar::isSurrogate(c)) {
-            escaped += QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
-        } else {
-            escaped += QChar(c);
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        out += text.sliced(from, i - from).toUtf8();
+        from = i + 1;
+        switch (c) {
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u" + QByteArray::number(c, 16).rightJustified(4, '0');
         }
     }
-    escaped += u'"';
-    return escaped.toUtf8();
+    out += text.sliced(from).toUtf8();
+    out += '"';
 }
 
-QByteArray JsonLine(const Diagnostic& d, const CheckReportOptions& options)
+void AppendJsonLine(QByteArray& out, const Diagnostic& d, const CheckReportOptions& options)
 {
-    const QByteArray file = d.memo == Memo::Source    ? JsonString(options.sourceName)
-                            : d.memo == Memo::Mapping ? JsonString(options.mappingName)
-                                                      : QByteArray("null");
-    return "{\"line\":" + QByteArray::number(d.line) + ",\"memo\":" + JsonString(MemoId(d.memo)) +
-           ",\"severity\":" + JsonString(SeverityId(d.severity)) +
-           ",\"kind\":" + JsonString(KindId(d.kind)) + ",\"message\":" + JsonString(d.Message()) +
-           ",\"frame\":" + JsonString(d.frameText) + ",\"viseme\":" + JsonString(d.viseme) +
-           ",\"file\":" + file + "}\n";
+    out += "{\"line\":";
+    out += QByteArray::number(d.line);
+    const std::pair<const char*, QString> fields[] = {
+        {",\"memo\":", MemoId(d.memo)}, {",\"severity\":", SeverityId(d.severity)},
+        {",\"kind\":", KindId(d.kind)}, {",\"message\":", d.Message()},
+        {",\"frame\":", d.frameText},   {",\"viseme\":", d.viseme}};
+    for (const auto& [key, value] : fields) {
+        out += key;
+        AppendJson(out, value);
+    }
+    out += ",\"file\":";
+    if (d.memo == Memo::StartFrame)
+        out += "null";
+    else
+        AppendJson(out, d.memo == Memo::Source ? options.sourceName : options.mappingName);
+    out += "}\n";
 }
 
 QString TextLine(const Diagnostic& d, const CheckReportOptions& options)
@@ -73,18 +93,27 @@ void Put(const QByteArray& bytes, std::FILE* out)
 
 int PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, std::FILE* out)
 {
+    QByteArray lines;
     for (const Diagnostic& d : checked.items) {
         if (d.severity == Severity::Info && !options.verbose)
             continue;
-        // Names and quoted texts from the command line show as the bytes they came from.
-        Put(options.json ? JsonLine(d, options) : MessageBytes(TextLine(d, options)), out);
+        if (options.json)
+            AppendJsonLine(lines, d, options);
+        else // names and quoted texts from the command line as the bytes they came from
+            lines += MessageBytes(TextLine(d, options));
+        if (lines.size() >= kFlushBytes) {
+            Put(lines, out);
+            lines.clear();
+        }
     }
+    Put(lines, out);
     const DiagnosticsSummary& summary = checked.summary;
     // Digit groups split by a plain blank: a terminal in any encoding shows it.
     const QString line = FormatSummary(summary, u' ');
     if (options.json) {
-        Put("{\"summary\":" + JsonString(line) +
-                ",\"records\":" + QByteArray::number(summary.records) +
+        QByteArray text;
+        AppendJson(text, line);
+        Put("{\"summary\":" + text + ",\"records\":" + QByteArray::number(summary.records) +
                 ",\"warnings\":" + QByteArray::number(summary.warnings) +
                 ",\"failures\":" + QByteArray::number(summary.failures) +
                 ",\"notes\":" + QByteArray::number(summary.notes) + "}\n",
