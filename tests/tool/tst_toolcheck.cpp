@@ -134,7 +134,7 @@ void ToolCheckTest::eachKind_data()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|",
                     "%S:3 warning unmapped-value"}
         << 0;
-    QTest::newRow("value with a quote, a backslash and a surrogate pair; control characters end it")
+    QTest::newRow("value with a quote, a backslash, controls and a surrogate pair, escaped in JSON")
         << QByteArray("Time Remap\nx\n1\ta\"b\\c\x01\x1F\xF0\x9F\x98\x80") << QStringList()
         << QByteArray()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|",
