@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/MappingFile.h"
 #include "convert/PieceReader.h"
 #include "convert/TimeRemapExport.h"
 
@@ -42,8 +43,8 @@ inline constexpr QStringView kStandardStream = u"-";
 // "<stdin>" for standard input.
 QString LineName(const QString& fileName);
 
-// A mapping is a few short lines; a larger file is no mapping.
-inline constexpr qint64 kMostMappingBytes = qint64(64) << 20;
+// The window's bound on a mapping file, so that both refuse the same files.
+inline constexpr qint64 kMostMappingBytes = kMostMappingFileBytes;
 // A source that is no regular file is held whole in memory before it is converted.
 inline constexpr qint64 kMostStreamSourceBytes = qint64(1) << 30;
 
