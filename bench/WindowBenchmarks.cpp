@@ -36,9 +36,11 @@ void Paste(QPlainTextEdit& memo, qsizetype rows)
     QCoreApplication::processEvents();
 }
 
+// Forgets the undo history too (which the window's Clear keeps), so that no run holds the
+// text of the one before.
 void Empty(QPlainTextEdit& memo)
 {
-    ClearMemo(memo);
+    memo.clear();
     QCoreApplication::processEvents();
 }
 

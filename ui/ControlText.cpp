@@ -32,7 +32,13 @@ QStringList MemoLineList(const QPlainTextEdit& memo)
 
 void ClearMemo(QPlainTextEdit& memo)
 {
-    memo.clear();
+    // Through a cursor rather than clear(), which forgets the memo's undo history too.
+    QTextCursor cursor(memo.document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    memo.setTextCursor(cursor);
     memo.horizontalScrollBar()->setValue(0);
     memo.verticalScrollBar()->setValue(0);
 }
@@ -43,6 +49,15 @@ void PutCaretOnLine(QPlainTextEdit& memo, qsizetype line)
     const int index = int(std::clamp<qsizetype>(line - 1, 0, document.blockCount() - 1));
     memo.setTextCursor(QTextCursor(document.findBlockByNumber(index)));
     memo.centerCursor();
+}
+
+void SelectMemoLine(QPlainTextEdit& memo, qsizetype line)
+{
+    PutCaretOnLine(memo, line);
+    QTextCursor cursor = memo.textCursor();
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    memo.setTextCursor(cursor);
 }
 
 void SetEditText(QLineEdit& edit, const QString& text)

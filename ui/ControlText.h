@@ -18,12 +18,17 @@ void SetMemoText(QPlainTextEdit& memo, QString text);
 // The lines of a memo as a list (MemoLines).
 QStringList MemoLineList(const QPlainTextEdit& memo);
 
-// Leaves the memo with no lines, the caret at the start and the view at the top-left.
+// Leaves the memo with no lines, the caret at the start and the view at the top-left, as one
+// edit that Undo takes back whole.
 void ClearMemo(QPlainTextEdit& memo);
 
 // Puts the caret at the start of a line (1-based; the first line for 0, the last beyond the
 // end) with no selection, and scrolls it into view.
 void PutCaretOnLine(QPlainTextEdit& memo, qsizetype line);
+
+// Selects a line whole (1-based, as PutCaretOnLine takes it) with the caret at its start, so
+// that the view shows where the line begins, and scrolls it into view.
+void SelectMemoLine(QPlainTextEdit& memo, qsizetype line);
 
 // Replaces the memo's lines as one edit that Undo takes back whole, false breaks taken as a
 // paste takes them; the caret at the start and the view at the top-left.

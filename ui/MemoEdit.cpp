@@ -3,9 +3,13 @@
 #include "convert/TextLines.h"
 #include "ui/HandlerGuard.h"
 
+#include <QDragLeaveEvent>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMetaMethod>
 #include <QMimeData>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -21,7 +25,38 @@ QString Replaced(QString text)
     ReplaceFalseBreaks(text);
     return text;
 }
+
+QStringList LocalFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
 } // namespace
+
+void MemoEdit::dropEvent(QDropEvent* event)
+{
+    Guarded([&] {
+        const QStringList files = LocalFiles(event->mimeData());
+        if (files.isEmpty() ||
+            !isSignalConnected(QMetaMethod::fromSignal(&MemoEdit::FilesDropped))) {
+            QPlainTextEdit::dropEvent(event);
+            return;
+        }
+        // The caret drawn where the text would have gone goes, as when the drag leaves.
+        QDragLeaveEvent leave;
+        QPlainTextEdit::dragLeaveEvent(&leave);
+        // A copy whatever the source offers: a move would have it delete the file.
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        emit FilesDropped(files);
+    });
+}
 
 void MemoEdit::insertFromMimeData(const QMimeData* source)
 {

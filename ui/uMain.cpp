@@ -10,6 +10,7 @@
 #include "ui/HandlerGuard.h"
 #include "ui/LayoutVariant.h"
 #include "ui/MappingFileDialogs.h"
+#include "ui/MemoEdit.h"
 #include "ui/ProgramIcon.h"
 #include "ui/SaveDialog.h"
 #include "ui/uAbout.h"
@@ -43,6 +44,19 @@ TfmMain::TfmMain(QWidget* parent)
         connect(item, &QAction::triggered, this,
                 [this, preset] { Guarded([this, preset] { ApplyMappingPreset(preset); }); });
     }
+    // Queued, so that the drop is over before a box can come up.
+    connect(
+        mmSource, &MemoEdit::FilesDropped, this,
+        [this](const QStringList& files) {
+            Guarded([&] { TakeDroppedFiles(*mmSource, DroppedOn::Source, files); });
+        },
+        Qt::QueuedConnection);
+    connect(
+        mmVisemesMapping, &MemoEdit::FilesDropped, this,
+        [this](const QStringList& files) {
+            Guarded([&] { TakeDroppedFiles(*mmVisemesMapping, DroppedOn::Mapping, files); });
+        },
+        Qt::QueuedConnection);
     setWindowIcon(ProgramIcon());
     AnchorLayout::Install(this);
     FitLabels(*this);
@@ -132,6 +146,34 @@ ConversionOptions TfmMain::Options() const
 void TfmMain::ApplyMappingPreset(MappingPreset preset)
 {
     ReplaceMemoLines(*mmVisemesMapping, MappingPresetLines(preset));
+    FocusMapping();
+}
+
+void TfmMain::FocusMapping()
+{
+    TabControl->setCurrentWidget(tiOptions);
+    mmVisemesMapping->setFocus(Qt::OtherFocusReason);
+}
+
+void TfmMain::TakeDroppedFiles(QPlainTextEdit& memo, DroppedOn kind, const QStringList& fileNames)
+{
+    if (fileNames.size() != 1) {
+        ShowErrorMessage(QStringLiteral("%1 files were dropped on %2, which takes one file. Drop "
+                                        "one file at a time.")
+                             .arg(fileNames.size())
+                             .arg(kind == DroppedOn::Source ? QStringLiteral("Source Visemes")
+                                                            : QStringLiteral("Visemes Match")));
+        return;
+    }
+    QStringList lines;
+    try {
+        lines = ReadDroppedFile(fileNames.front(), kind);
+    } catch (const DroppedFileError& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    ReplaceMemoLines(memo, lines);
+    memo.setFocus(Qt::OtherFocusReason);
 }
 
 void TfmMain::OpenMapping()
@@ -147,6 +189,7 @@ void TfmMain::OpenMapping()
         return;
     }
     ReplaceMemoLines(*mmVisemesMapping, lines);
+    FocusMapping();
 }
 
 void TfmMain::SaveMappingAs()
@@ -171,11 +214,23 @@ void TfmMain::ExportMohoForBlender()
         const TextLines mapping = MemoLines(*mmVisemesMapping);
         const OutputLineList output = ConvertTimeRemap(source, startOffset, mapping, Options());
         output.SaveToFile(SaveDialog->FileName());
+    } catch (const ConversionError& e) {
+        ShowErrorSource(e.Line());
     } catch (...) {
-        if (preview_)
-            preview_->RevealFirstFailure();
-        ShowErrorMessage(QStringLiteral("Error Source!"));
+        ShowErrorSource(std::nullopt);
     }
+}
+
+void TfmMain::ShowErrorSource(std::optional<qsizetype> sourceLine)
+{
+    if (preview_)
+        preview_->RevealFirstFailure();
+    ShowErrorMessage(QStringLiteral("Error Source!"));
+    if (!sourceLine)
+        return;
+    TabControl->setCurrentWidget(tiConvert);
+    SelectMemoLine(*mmSource, *sourceLine + 1);
+    mmSource->setFocus(Qt::OtherFocusReason);
 }
 
 qsizetype TfmMain::Split(const QString& input, QStringList& output) const

@@ -2,6 +2,7 @@
 
 #include "convert/MappingPresets.h"
 #include "convert/TimeRemapExport.h"
+#include "ui/DroppedFile.h"
 #include "ui_uMain.h"
 
 #include <QChar>
@@ -10,24 +11,20 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class MappingFileDialogs;
 class SaveDialog;
 class TfmPreview;
 
 // The main window: its controls come from uMain.ui (and, on Windows, the variant
-// uMain.windows.json); the layout binds the menu items and the button to the slots below.
+// uMain.windows.json); the layout binds the menu items and the button to its handler slots.
 class TfmMain : public QMainWindow, public Ui::TfmMain
 {
     Q_OBJECT
 public:
     explicit TfmMain(QWidget* parent = nullptr);
     ~TfmMain() override;
-
-    // Asks for a file name, then writes the keyframes of mmSource as a switch data file.
-    // A start frame that is not an integer leaves as an error; any failure after that is
-    // shown as "Error Source!".
-    void ExportMohoForBlender();
 
     // The fields of input, separated by runs of TAB and blank; returns their number.
     qsizetype Split(const QString& input, QStringList& output) const;
@@ -36,17 +33,18 @@ public:
     // separator and, while "Values are times at" is on, its frames per second.
     ConversionOptions Options() const;
 
-    // Puts a preset's lines into Visemes Match, as one edit that Undo takes back.
-    void ApplyMappingPreset(MappingPreset preset);
-    // Asks for a mapping file and puts its lines into Visemes Match; a file that cannot be
-    // read leaves the memo as it was and is shown in the error box.
-    void OpenMapping();
-    // Asks for a file name and writes the lines of Visemes Match there.
-    void SaveMappingAs();
-
     ::SaveDialog* SaveDialog;
 
-public slots:
+signals:
+    // The switch, "Values are times at" or its frames per second changed: Options() gives
+    // something else.
+    void OptionsChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    // The handlers that the layout binds the menu items and the button to.
     void FormShow();
     void miNewClick();
     void btClearClick();
@@ -58,15 +56,30 @@ public slots:
     void miOpenMappingClick();
     void miSaveMappingAsClick();
 
-signals:
-    // The switch, "Values are times at" or its frames per second changed: Options() gives
-    // something else.
-    void OptionsChanged();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
+    // Asks for a file name, then writes the keyframes of mmSource as a switch data file.
+    // A start frame that is not an integer leaves as an error; any failure after that is
+    // shown as "Error Source!".
+    void ExportMohoForBlender();
+    // Tells that an export failed: "Error Source!", and once the box is closed, when the
+    // failure lies at a line of the source (ConversionError::Line, counted from 0), that line
+    // selected in Source Visemes on the Convert tab. Every export's failure goes through here.
+    void ShowErrorSource(std::optional<qsizetype> sourceLine);
+
+    // Puts a preset's lines into Visemes Match, as one edit that Undo takes back.
+    void ApplyMappingPreset(MappingPreset preset);
+    // Asks for a mapping file and puts its lines into Visemes Match; a file that cannot be
+    // read leaves the memo as it was and is shown in the error box.
+    void OpenMapping();
+    // Asks for a file name and writes the lines of Visemes Match there.
+    void SaveMappingAs();
+    // Shows Visemes Match with the keyboard in it, so that the next Ctrl+Z takes back what a
+    // command put there.
+    void FocusMapping();
+    // Replaces the memo's text with that of a file dropped on it, as one edit; a file that
+    // cannot be read is told in the error box and leaves the memo as it was.
+    void TakeDroppedFiles(QPlainTextEdit& memo, DroppedOn kind, const QStringList& fileNames);
+
     // The regional decimal separator as it was when the program started.
     const QChar decimalSeparator_;
     TfmPreview* preview_ = nullptr;
