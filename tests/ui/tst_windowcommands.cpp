@@ -1,6 +1,9 @@
 #include "Windows.h"
 
+#include "TestText.h"
 #include "ui/SaveDialog.h"
+
+#include <QClipboard>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -36,6 +39,8 @@ class WindowCommandsTest : public QObject
 private slots:
     void newAndClear_data();
     void newAndClear();
+    void clearKeepsTheEditsBefore_data();
+    void clearKeepsTheEditsBefore();
     void exitEndsTheRun_data();
     void exitEndsTheRun();
 };
@@ -112,6 +117,7 @@ void WindowCommandsTest::newAndClear()
     QWidget* focus = onOptions ? static_cast<QWidget*>(m.mmVisemesMapping) : m.mmSource;
     focus->setFocus();
     const QString mapping = m.mmVisemesMapping->document()->toRawText();
+    const QString source = m.mmSource->document()->toRawText();
 
     if (isNew)
         m.miNew->trigger();
@@ -134,6 +140,50 @@ void WindowCommandsTest::newAndClear()
     QCOMPARE(m.TabControl->currentWidget(), tab);
     QCOMPARE(QApplication::focusWidget(), focus);
     QVERIFY(m.isVisible());
+
+    // One Ctrl+Z in the memo brings the text back, and nothing else.
+    m.TabControl->setCurrentWidget(m.tiConvert);
+    m.mmSource->setFocus();
+    QTest::keyClick(m.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m.mmSource->document()->toRawText(), source);
+    QCOMPARE(m.edFirstFrame->text(), frameAfter);
+    QVERIFY(!m.mmSource->document()->isUndoAvailable());
+}
+
+void WindowCommandsTest::clearKeepsTheEditsBefore_data()
+{
+    QTest::addColumn<bool>("isNew");
+    QTest::newRow("Clear") << false;
+    QTest::newRow("New") << true;
+}
+
+void WindowCommandsTest::clearKeepsTheEditsBefore()
+{
+    QFETCH(bool, isNew);
+    Windows w;
+    TfmMain& m = *w.main;
+    QVERIFY(ShowActive(m));
+    m.mmSource->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Time Remap\r\n\t1\t0\r\n"));
+    QTest::keyClick(m.windowHandle(), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClicks(m.mmSource, QStringLiteral(" 2 1"));
+    const QString typed = m.mmSource->document()->toRawText();
+    QCOMPARE(typed, U(u"Time Remap\u2029\t1\t0\u2029 2 1"));
+
+    if (isNew)
+        m.miNew->trigger();
+    else
+        m.btClear->click();
+    QVERIFY(m.mmSource->document()->isEmpty());
+
+    // Undo walks back through the command, then the typing, then the paste; Redo forward again.
+    QTest::keyClick(m.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m.mmSource->document()->toRawText(), typed);
+    QTest::keyClick(m.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m.mmSource->document()->toRawText(), U(u"Time Remap\u2029\t1\t0\u2029"));
+    QTest::keyClick(m.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(m.windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(m.mmSource->document()->isEmpty());
 }
 
 void WindowCommandsTest::exitEndsTheRun_data()
