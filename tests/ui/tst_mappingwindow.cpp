@@ -118,6 +118,8 @@ private slots:
     void mappingMenuByKeyboard();
     void presetFillsTheMemo_data();
     void presetFillsTheMemo();
+    void mappingCommandTakesTheKeyboard_data();
+    void mappingCommandTakesTheKeyboard();
     void eachRunStartsWithTheDefaults();
     void saveAndOpenRoundTrip();
     void failedOpenLeavesTheMemo_data();
@@ -209,6 +211,58 @@ void MappingWindowTest::presetFillsTheMemo()
     // One edit: a single Undo brings the typed lines back.
     w.mmVisemesMapping->undo();
     QCOMPARE(MemoLineList(*w.mmVisemesMapping), (QStringList{"0=typed", "1=by hand"}));
+}
+
+void MappingWindowTest::mappingCommandTakesTheKeyboard_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("preset from the menu") << "menu";
+    QTest::newRow("preset by keyboard") << "keyboard";
+    QTest::newRow("Open Mapping") << "open";
+}
+
+// The user types in Source Visemes, changes the mapping from the menu, then presses Ctrl+Z:
+// the mapping comes back and the typing stays.
+void MappingWindowTest::mappingCommandTakesTheKeyboard()
+{
+    QFETCH(QString, command);
+    TfmMain& w = *windows_->main;
+    QVERIFY(ShowActive(w));
+    w.mmVisemesMapping->setPlainText(QStringLiteral("0=typed\n1=by hand"));
+    w.mmSource->setFocus();
+    QTest::keyClicks(w.mmSource, QStringLiteral("Time Remap"));
+    const QString source = w.mmSource->document()->toRawText();
+    QStringList expected = MappingPresetLines(MappingPreset::PrestonBlair);
+
+    if (command == "menu") {
+        PresetItem(w, QStringLiteral("preston-blair"))->trigger();
+    } else if (command == "keyboard") {
+        QTest::keyClick(w.windowHandle(), Qt::Key_M, Qt::AltModifier);
+        QTRY_VERIFY(w.miMapping->isVisible());
+        QTest::keyClick(w.miMapping, Qt::Key_P);
+        QTRY_VERIFY(w.miPresets->isVisible());
+        QTest::keyClick(w.miPresets, Qt::Key_Down);
+        QTest::keyClick(w.miPresets, Qt::Key_Return);
+        QTRY_VERIFY(!w.miMapping->isVisible());
+    } else {
+        expected = QStringList{"0=X", "1=A"};
+        const QString path = dir_->filePath("mouths.txt");
+        QVERIFY(WriteAll(path, "0=X\r\n1=A\r\n"));
+        const Outcome opened = RunWithPath(w.miOpenMapping, path);
+        QVERIFY2(opened.dialogFault.isEmpty(), qPrintable(opened.dialogFault));
+        QCOMPARE(opened.boxes.size(), 0);
+    }
+
+    QCOMPARE(MemoLineList(*w.mmVisemesMapping), expected);
+    QCOMPARE(w.TabControl->currentWidget(), w.tiOptions);
+    // A dialog that closes leaves no window active here, where a window manager would give
+    // the main window back its keyboard.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.mmVisemesMapping));
+    QTest::keyClick(w.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(MemoLineList(*w.mmVisemesMapping), (QStringList{"0=typed", "1=by hand"}));
+    QCOMPARE(w.mmSource->document()->toRawText(), source);
 }
 
 void MappingWindowTest::eachRunStartsWithTheDefaults()
