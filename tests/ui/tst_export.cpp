@@ -9,8 +9,10 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 
 #include <functional>
 
@@ -90,6 +92,8 @@ private slots:
     void cancelDoesNothing();
     void unreadableRowWritesNothing_data();
     void unreadableRowWritesNothing();
+    void failingLineShownAfterTheBox_data();
+    void failingLineShownAfterTheBox();
 
 private:
     std::unique_ptr<Windows> windows_;
@@ -256,6 +260,61 @@ void ExportTest::unreadableRowWritesNothing()
     const Outcome next = ExportTo(w, existing);
     QCOMPARE(next.boxes.size(), 0);
     QVERIFY(ReadAll(existing).startsWith("\xEF\xBB\xBFMohoSwitch1\r\n"));
+}
+
+void ExportTest::failingLineShownAfterTheBox_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("line"); // counted from 0
+    QTest::addColumn<bool>("fromOptions");
+    QTest::newRow("a word among good rows") << "Time Remap\n-\n1 0\nword 3\n2 1\n" << 3 << false;
+    QTest::newRow("second marker, from the Options tab") << "Time Remap\n-\n1 0\nTime Remap\n"
+                                                         << 3 << true;
+    QString far = QStringLiteral("Time Remap\n-\n");
+    for (int i = 1; i <= 600; ++i)
+        far += QStringLiteral("%1 0 %2\n").arg(i).arg(QString(300, u'x'));
+    far += QStringLiteral("12,5 0\n");
+    for (int i = 0; i < 50; ++i)
+        far += QStringLiteral("1 0\n");
+    QTest::newRow("far down, after long lines, from the Options tab") << far << 602 << true;
+}
+
+// After "Error Source!" the user sees which line failed, whatever tab and place they were at.
+void ExportTest::failingLineShownAfterTheBox()
+{
+    QFETCH(QString, source);
+    QFETCH(int, line);
+    QFETCH(bool, fromOptions);
+    TfmMain& w = *windows_->main;
+    QVERIFY(ShowActive(w));
+    Paste(*w.mmSource, source);
+    const ControlState before(w);
+    if (fromOptions) {
+        w.TabControl->setCurrentWidget(w.tiOptions);
+        w.mmVisemesMapping->setFocus();
+    } else {
+        w.edFirstFrame->setFocus();
+    }
+
+    const Outcome outcome = ExportTo(w, dir_->filePath(QStringLiteral("take.dat")));
+
+    QCOMPARE(outcome.boxes.size(), 1);
+    QCOMPARE(outcome.boxes.front().text, QStringLiteral("Error Source!"));
+    QVERIFY(ControlState(w) == before);
+    QCOMPARE(w.TabControl->currentWidget(), w.tiConvert);
+    // The whole line selected, the caret at its start.
+    const QTextCursor cursor = w.mmSource->textCursor();
+    const QTextBlock block = w.mmSource->document()->findBlockByNumber(line);
+    QCOMPARE(cursor.position(), block.position());
+    QCOMPARE(cursor.anchor(), block.position() + block.length() - 1);
+    QCOMPARE(cursor.selectedText(), block.text());
+    QVERIFY(w.mmSource->viewport()->rect().contains(w.mmSource->cursorRect()));
+    QCOMPARE(w.mmSource->horizontalScrollBar()->value(), 0);
+    // A dialog that closes leaves no window active here, where a window manager would give
+    // the main window back its keyboard.
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.mmSource));
 }
 
 QTEST_MAIN(ExportTest)

@@ -461,6 +461,10 @@ void PreviewTest::failedExportShowsTheFailureFirst()
              "Failure");
     QVERIFY(preview->tvProblems->selectionModel()->isRowSelected(400));
     QCOMPARE(preview->tvProblems->rowAt(0), 400); // the first row in sight
+    // The main window shows the line too, as without the preview.
+    QCOMPARE(main.TabControl->currentWidget(), main.tiConvert);
+    QCOMPARE(main.mmSource->textCursor().blockNumber(), 402);
+    QCOMPARE(main.mmSource->textCursor().selectedText(), "bad 1");
 }
 
 void PreviewTest::accessibleNames()
