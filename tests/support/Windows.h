@@ -4,8 +4,12 @@
 #include "ui/uMain.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -69,3 +73,32 @@ private:
     std::function<void(QWidget&)> act_;
     QTimer poll_;
 };
+
+// Drops urls on a memo as a file manager does: the drag enters, moves over the text and is let
+// go, offering the actions given. Returns the action the memo took, Qt::IgnoreAction when it
+// refused the drag. What the drop started has run when it returns.
+inline Qt::DropAction DropUrls(QPlainTextEdit& memo, const QList<QUrl>& urls,
+                               Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    QWidget* target = memo.viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCoreApplication::processEvents();
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+inline Qt::DropAction DropFile(QPlainTextEdit& memo, const QString& fileName)
+{
+    return DropUrls(memo, {QUrl::fromLocalFile(fileName)});
+}
