@@ -32,6 +32,8 @@ struct Settings
     QString mapping; // the default rows when null
 };
 
+Outcome ExportWhatTheWindowHolds(TfmMain& window, const QString& target);
+
 Outcome ExportThroughWindow(TfmMain& window, const Settings& settings, const QString& target)
 {
     QGuiApplication::clipboard()->setText(settings.source);
@@ -41,7 +43,11 @@ Outcome ExportThroughWindow(TfmMain& window, const Settings& settings, const QSt
     window.swConvertFramNoToInt->setChecked(!settings.keepFrames);
     if (!settings.mapping.isNull())
         SetMemoText(*window.mmVisemesMapping, settings.mapping);
+    return ExportWhatTheWindowHolds(window, target);
+}
 
+Outcome ExportWhatTheWindowHolds(TfmMain& window, const QString& target)
+{
     MessageBoxRecorder boxes;
     DialogDriver driver([&target](QFileDialog& dialog) { TypeAndConfirm(dialog, target); });
     window.miMohoForBlender->trigger();
@@ -90,6 +96,8 @@ private slots:
     void sameOutcome();
     void savedMappingReadsTheSame_data();
     void savedMappingReadsTheSame();
+    void droppedSourceExportsAsTheTool_data();
+    void droppedSourceExportsAsTheTool();
 };
 
 void ToolMatchesWindowTest::defaultMappingIsTheWindows()
@@ -215,6 +223,55 @@ void ToolMatchesWindowTest::savedMappingReadsTheSame()
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.readAllStandardError(), QByteArray());
     QCOMPARE(ReadAll(folder.filePath(QStringLiteral("t.dat"))), fromWindow.file);
+}
+
+void ToolMatchesWindowTest::droppedSourceExportsAsTheTool_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray sample = ReadAll(QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"));
+    QVERIFY(sample.contains("Time Remap"));
+    QTest::newRow("sample") << sample;
+    QTest::newRow("sample after a signature") << "\xEF\xBB\xBF" + sample;
+    QTest::newRow("two signatures") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFTime Remap\n-\n1 0\n");
+    QTest::newRow("a byte that is no UTF-8 in a comment line")
+        << QByteArray("caf\xE9\r\nTime Remap\r\n-\r\n1 0\r\n2 3\r\n");
+    QTest::newRow("NUL, lone CRs, U+2029, no final break")
+        << QByteArray("Time Remap\r-\r1\0 0\r2 1\xE2\x80\xA9"
+                      "3 2",
+                      25);
+    QTest::newRow("a false break in a row") << QByteArray("Time Remap\n-\n1\t3\xEF\xB7\x90"
+                                                          "2\t4\n5 1\n");
+    QTest::newRow("unreadable frame") << QByteArray("Time Remap\n-\n1 0\nword 3\n2 1\n");
+    QByteArray rows("Time Remap\r\n\tFrame\tseconds\t\r\n");
+    for (int i = 0; i < 90000; ++i)
+        rows += QByteArray::number(i) + ".5\t" + QByteArray::number(i % 17) + "\r\n";
+    QTest::newRow("large, ASCII") << rows;
+}
+
+void ToolMatchesWindowTest::droppedSourceExportsAsTheTool()
+{
+    // A file dropped on Source Visemes is read as orvalen-convert reads a SOURCE: the same
+    // file comes out of both.
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString source = folder.filePath(QStringLiteral("source.txt"));
+    QVERIFY(WriteAll(source, bytes));
+    Windows windows;
+    {
+        MessageBoxRecorder boxes;
+        QCOMPARE(DropFile(*windows.main->mmSource, source), Qt::CopyAction);
+        QCOMPARE(boxes.seen.size(), 0);
+    }
+    const Outcome window =
+        ExportWhatTheWindowHolds(*windows.main, folder.filePath(QStringLiteral("w.dat")));
+
+    QProcess tool;
+    tool.start(QStringLiteral(ORVALEN_CONVERT), {source, folder.filePath(QStringLiteral("t.dat"))});
+    QVERIFY(tool.waitForFinished(30000));
+    const QString message = QString::fromUtf8(tool.readAllStandardError()).section(u'\n', 0, 0);
+    QCOMPARE(message, window.message);
+    QCOMPARE(ReadAll(folder.filePath(QStringLiteral("t.dat"))), window.file);
 }
 
 QTEST_MAIN(ToolMatchesWindowTest)
