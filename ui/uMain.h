@@ -44,7 +44,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private slots:
-    // The handlers that the layout binds the menu items and the button to.
+    // The window's handlers: showing it (showEvent), then the menu items and the button, which
+    // uMain.ui binds here by name. Reached only through those, as the user reaches them.
     void FormShow();
     void miNewClick();
     void btClearClick();
@@ -66,18 +67,20 @@ private:
     // selected in Source Visemes on the Convert tab. Every export's failure goes through here.
     void ShowErrorSource(std::optional<qsizetype> sourceLine);
 
-    // Puts a preset's lines into Visemes Match, as one edit that Undo takes back.
+    // Puts a preset's lines into Visemes Match, as one edit that Undo takes back, and shows it
+    // (FocusMapping).
     void ApplyMappingPreset(MappingPreset preset);
-    // Asks for a mapping file and puts its lines into Visemes Match; a file that cannot be
-    // read leaves the memo as it was and is shown in the error box.
+    // Asks for a mapping file and puts its lines into Visemes Match, shown (FocusMapping); a
+    // file that cannot be read leaves the memo as it was and is shown in the error box.
     void OpenMapping();
     // Asks for a file name and writes the lines of Visemes Match there.
     void SaveMappingAs();
     // Shows Visemes Match with the keyboard in it, so that the next Ctrl+Z takes back what a
     // command put there.
     void FocusMapping();
-    // Replaces the memo's text with that of a file dropped on it, as one edit; a file that
-    // cannot be read is told in the error box and leaves the memo as it was.
+    // Replaces the memo's text with that of a file dropped on it (ReadDroppedFile), as one edit,
+    // and gives the memo the keyboard; a file that cannot be read, or more than one, is told in
+    // the error box and leaves the memo as it was.
     void TakeDroppedFiles(QPlainTextEdit& memo, DroppedOn kind, const QStringList& fileNames);
 
     // The regional decimal separator as it was when the program started.
