@@ -138,6 +138,39 @@ void MemoLinesRead(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// The Clear button on a pasted block, and Ctrl+Z bringing it back: what keeping the text costs
+// over forgetting it (Empty), in time and in the memory the undo history holds.
+void ClearAndUndo(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    QPlainTextEdit& memo = *fmMain->mmSource;
+    double clearMs = 0;
+    double undoMs = 0;
+    double heldMiB = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Empty(memo);
+        Paste(memo, rows);
+        const PeakMemory peak;
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        fmMain->btClear->click();
+        QCoreApplication::processEvents();
+        clearMs = double(timer.nsecsElapsed()) / 1e6;
+        heldMiB = std::max(heldMiB, peak.AddedMiB());
+        timer.restart();
+        memo.undo();
+        QCoreApplication::processEvents();
+        undoMs = double(timer.nsecsElapsed()) / 1e6;
+    }
+    Empty(memo);
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["clear_ms"] = clearMs;
+    state.counters["undo_ms"] = undoMs;
+    state.counters["peak_MiB"] = heldMiB;
+}
+
 // The whole export, menu command to written file, the save dialog answered at once (a real
 // one, or, to see the export's own growth without the dialog's fixed cost, none).
 void Export(benchmark::State& state, bool withDialog)
@@ -251,6 +284,7 @@ void RegisterWindowBenchmarks(const BenchPlan& plan)
     plan.Apply(benchmark::RegisterBenchmark("paste/bare_memo", PasteIntoBareMemo));
     plan.Apply(benchmark::RegisterBenchmark("memo_raw_text", MemoRawText));
     plan.Apply(benchmark::RegisterBenchmark("memo_lines", MemoLinesRead));
+    plan.Apply(benchmark::RegisterBenchmark("clear_and_undo", ClearAndUndo));
     plan.Apply(benchmark::RegisterBenchmark("export", ExportThroughDialog));
     plan.Apply(benchmark::RegisterBenchmark("export/no_dialog", ExportWithoutDialog));
     benchmark::internal::Benchmark* const keystroke =
