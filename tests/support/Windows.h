@@ -75,24 +75,26 @@ private:
 };
 
 // Drops urls on a memo as a file manager does: the drag enters, moves over the text and is let
-// go, offering the actions given. Returns the action the memo took, Qt::IgnoreAction when it
-// refused the drag. What the drop started has run when it returns.
+// go, offering the actions given, with the keys held (Shift asks for a move). Returns the action
+// the memo took, Qt::IgnoreAction when it refused the drag. What the drop started has run when
+// it returns.
 inline Qt::DropAction DropUrls(QPlainTextEdit& memo, const QList<QUrl>& urls,
-                               Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction)
+                               Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction,
+                               Qt::KeyboardModifiers keys = Qt::NoModifier)
 {
     QMimeData data;
     data.setUrls(urls);
     QWidget* target = memo.viewport();
     const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, keys);
     QApplication::sendEvent(target, &enter);
     if (!enter.isAccepted())
         return Qt::IgnoreAction;
-    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, keys);
     QApplication::sendEvent(target, &move);
     if (!move.isAccepted())
         return Qt::IgnoreAction;
-    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(at), offered, &data, Qt::LeftButton, keys);
     QApplication::sendEvent(target, &drop);
     QCoreApplication::processEvents();
     return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;

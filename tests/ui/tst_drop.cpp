@@ -112,8 +112,10 @@ void DropTest::memoTakesTheFile()
     QVERIFY(WriteAll(path, bytes));
 
     MessageBoxRecorder boxes;
-    // Offered as a move too, the drop is taken as a copy: the file stays where it is.
-    QCOMPARE(DropFile(memo, path), Qt::CopyAction);
+    // Asked for as a move (Shift held), the drop is taken as a copy: the file stays where it is.
+    QCOMPARE(DropUrls(memo, {QUrl::fromLocalFile(path)}, Qt::CopyAction | Qt::MoveAction,
+                      Qt::ShiftModifier),
+             Qt::CopyAction);
 
     QCOMPARE(boxes.seen.size(), 0);
     QCOMPARE(MemoLineList(memo), lines);
