@@ -124,9 +124,11 @@ void TfmMain::miSaveMappingAsClick()
 
 ConversionOptions TfmMain::Options() const
 {
-    return ConversionOptions(swConvertFramNoToInt->isChecked(), decimalSeparator_,
-                             cbValueTimes->isChecked() ? std::optional(seValueFps->value())
-                                                       : std::nullopt);
+    return ConversionOptions(
+        swConvertFramNoToInt->isChecked(), decimalSeparator_,
+        cbValueTimes->isChecked()
+            ? std::optional(ValueFps::FromShown(seValueFps->value(), seValueFps->decimals()))
+            : std::nullopt);
 }
 
 void TfmMain::ApplyMappingPreset(MappingPreset preset)

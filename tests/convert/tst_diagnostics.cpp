@@ -465,7 +465,7 @@ void DiagnosticsTest::valueTimes()
     QFETCH(QStringList, expected);
     QFETCH(QString, message);
     const ConversionOptions options(true, u'.',
-                                    fps > 0 ? std::optional(fps) : std::optional<double>());
+                                    fps > 0 ? std::optional(ValueFps(int(fps))) : std::nullopt);
     const Diagnostics checked = *CheckTimeRemap(TextLines::FromText(source), QStringLiteral("1"),
                                                 TextLines::FromLines(kDefaultMapping), options);
     QCOMPARE(Described(checked), expected);
