@@ -301,11 +301,15 @@ void TimeRemapExportTest::lookup()
     QFETCH(QString, value);
     QFETCH(QStringList, mapping);
     QFETCH(QString, viseme);
-    QCOMPARE(LookupViseme(value, TextLines::FromLines(mapping)).toString(), viseme);
+    const TextLines lines = TextLines::FromLines(mapping);
+    QCOMPARE(LookupViseme(value, lines).toString(), viseme);
+    QCOMPARE(ToString(MappingIndex(lines).Find(UnitsOf(value))), viseme);
     if (IsAscii(value) && IsAscii(mapping)) {
         const QByteArray bytes = value.toLatin1();
         const Units<char> units(bytes.constData(), size_t(bytes.size()));
-        QCOMPARE(ToString(LookupViseme(units, *AsciiLines::FromAsciiLines(mapping))), viseme);
+        const AsciiLines ascii = *AsciiLines::FromAsciiLines(mapping);
+        QCOMPARE(ToString(LookupViseme(units, ascii)), viseme);
+        QCOMPARE(ToString(MappingIndex(ascii).Find(units)), viseme);
     }
 }
 
