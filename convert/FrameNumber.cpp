@@ -159,7 +159,7 @@ template std::optional<double> ReadFrameNumber(Units<char16_t>, QChar);
 template std::optional<double> ReadFrameNumber(Units<char>, QChar);
 
 template <class Char>
-bool ReadRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept
+bool ReadGeneralRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept
 {
     Decimal<Char> decimal;
     if (!ReadDecimal(field, separator, decimal))
@@ -178,14 +178,14 @@ bool ReadRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& round
     rounded = whole.value_or(0);
     return whole.has_value();
 }
-template bool ReadRoundedFrameNumber(Units<char16_t>, char16_t, qint64&) noexcept;
-template bool ReadRoundedFrameNumber(Units<char>, char16_t, qint64&) noexcept;
+template bool ReadGeneralRoundedFrameNumber(Units<char16_t>, char16_t, qint64&) noexcept;
+template bool ReadGeneralRoundedFrameNumber(Units<char>, char16_t, qint64&) noexcept;
 
 template <class Char>
 std::optional<qint64> ReadRoundedFrameNumber(Units<Char> field, QChar decimalSeparator)
 {
     qint64 rounded = 0;
-    if (!ReadRoundedFrameNumber(field, decimalSeparator.unicode(), rounded))
+    if (!ReadGeneralRoundedFrameNumber(field, decimalSeparator.unicode(), rounded))
         return std::nullopt;
     return rounded;
 }

@@ -194,7 +194,7 @@ struct FrameSeparator
 // the frame in rounded and returns true, or returns false where ReadRoundedFrameNumber gives
 // none.
 template <class Char>
-bool ReadRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept;
+bool ReadGeneralRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept;
 
 #if defined(ORVALEN_SSE2)
 // The front of the row loop's reader: the usual field of 1 to 16 units, digits [separator
@@ -304,5 +304,5 @@ ReadRoundedPaddedFrameNumber(Units<Char> field, [[maybe_unused]] qsizetype reada
         return true;
     }
 #endif
-    return ReadRoundedFrameNumber(field, separator.unit, rounded);
+    return ReadGeneralRoundedFrameNumber(field, separator.unit, rounded);
 }

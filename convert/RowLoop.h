@@ -5,9 +5,9 @@
 // first unreadable frame; the check's sink records every line and goes on.
 
 #include "base/Compiler.h"
+#include "convert/Fields.h"
 #include "convert/FrameNumber.h"
 #include "convert/TextLines.h"
-#include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
 #include "convert/VisemeLookup.h"
 
@@ -57,16 +57,14 @@ ORVALEN_ALWAYS_INLINE void VisitRows(const BasicTextLines<Char>& source, qsizety
                                      const ConversionOptions& options, Output& output, Sink& sink)
 {
     // Fields lie in lines of the source, visemes in lines of the mapping: the read-ahead of text
-    // lines covers what the frame reader and the output list read from their starts.
-    static_assert(BasicTextLines<Char>::kReadAhead >= BasicOutputLineList<Char>::kPadding);
+    // lines is what the frame reader and the output list read from their starts.
     // Taken once: writing the output could change the options as far as the compiler knows.
     const bool convertFrames = options.convertFrameNoToInt;
     const FrameSeparator separator(options.decimalSeparator);
     for (qsizetype i = first; i < last; ++i) {
         // Split's fields, but no list: only a row of exactly two is used.
         const Units<Char> line = source.Line(i);
-        const Char* const readableEnd =
-            line.data() + line.size() + BasicTextLines<Char>::kReadAhead;
+        const Char* const readableEnd = line.data() + line.size() + kReadAheadUnits;
         const auto fields = FirstTwoFields(line, readableEnd - line.data());
         if (fields.count != 2) {
             sink.Skipped(i, fields.count);

@@ -2,7 +2,6 @@
 
 #include "base/SideBySide.h"
 #include "convert/RowLoop.h"
-#include "convert/TextServices.h"
 #include "convert/Thresholds.h"
 #include "convert/VisemeLookup.h"
 
@@ -38,13 +37,6 @@ ConversionError::ConversionError(qsizetype line, const QString& field)
                              .toStdString()),
       line_(line), field_(field)
 {}
-
-qint64 ReadStartOffset(const QString& startFrameText)
-{
-    if (Trim(startFrameText).isEmpty())
-        return 0;
-    return qint64(ReadStartFrame(startFrameText)) - 1;
-}
 
 template <class Char> qsizetype FindMarkerLine(const BasicTextLines<Char>& source)
 {

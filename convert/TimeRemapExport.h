@@ -47,11 +47,6 @@ struct ConversionOptions
     std::optional<ValueFps> valueFps;
 };
 
-// The start offset from the Start Frame text: 0 when the trimmed text is empty, the
-// frame minus one otherwise (in 64 bits, so it never wraps). Throws std::runtime_error
-// with the rejection message of ReadStartFrame.
-qint64 ReadStartOffset(const QString& startFrameText);
-
 // Index of the first line that is "Time Remap" (case ignored, not trimmed), or -1.
 template <class Char> qsizetype FindMarkerLine(const BasicTextLines<Char>& source);
 

@@ -16,6 +16,14 @@
 #include <type_traits>
 #include <vector>
 
+// The one case-insensitive comparison, used for the marker line and the mapping names:
+// Qt's case folding, character by character. Texts of different length never match.
+template <class Char> bool SameTextIgnoreCase(Units<Char> a, Units<Char> b) noexcept;
+inline bool SameTextIgnoreCase(QStringView a, QStringView b) noexcept
+{
+    return SameTextIgnoreCase(UnitsOf(a), UnitsOf(b));
+}
+
 // The viseme name the mapping gives a value field: everything after the "=" of the first
 // line that starts with the value (case ignored, as SameTextIgnoreCase compares) followed by
 // "="; empty when none does, and then without data (data() is null), which tells it from the

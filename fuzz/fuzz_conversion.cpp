@@ -7,8 +7,10 @@
 #include "FuzzText.h"
 
 #include "convert/DefaultVisemesMapping.h"
+#include "convert/Fields.h"
+#include "convert/FrameNumber.h"
+#include "convert/StartFrame.h"
 #include "convert/TextLines.h"
-#include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
 #include "switchfile/platform/SystemFile.h"
 

@@ -4,7 +4,6 @@
 #include "FuzzText.h"
 
 #include "convert/FrameNumber.h"
-#include "convert/TextServices.h"
 
 #include <charconv>
 #include <cstring>

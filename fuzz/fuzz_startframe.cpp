@@ -3,7 +3,7 @@
 // frame minus one, or 0 for a text of blanks and controls.
 #include "FuzzText.h"
 
-#include "convert/TextServices.h"
+#include "convert/StartFrame.h"
 #include "convert/TimeRemapExport.h"
 
 #include <algorithm>

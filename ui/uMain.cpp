@@ -1,8 +1,9 @@
 #include "ui/uMain.h"
 
+#include "convert/Fields.h"
 #include "convert/FormatSettings.h"
 #include "convert/MappingFile.h"
-#include "convert/TextServices.h"
+#include "convert/StartFrame.h"
 #include "convert/TimeRemapExport.h"
 #include "ui/AnchorLayout.h"
 #include "ui/ControlText.h"

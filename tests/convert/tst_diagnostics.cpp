@@ -4,6 +4,7 @@
 #include "convert/Diagnostics.h"
 #include "convert/ImportTargets.h"
 #include "convert/MappingPresets.h"
+#include "convert/StartFrame.h"
 #include "convert/Thresholds.h"
 #include "convert/TimeRemapExport.h"
 

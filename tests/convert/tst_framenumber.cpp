@@ -1,7 +1,6 @@
 #include "TestText.h"
 
 #include "convert/FrameNumber.h"
-#include "convert/TextServices.h"
 
 #include <QTest>
 

@@ -1,7 +1,10 @@
 #include "TestText.h"
 
-#include "convert/TextServices.h"
+#include "convert/Fields.h"
+#include "convert/FrameNumber.h"
+#include "convert/StartFrame.h"
 #include "convert/TimeRemapExport.h"
+#include "convert/VisemeLookup.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 #include "TestText.h"
 
 #include "convert/DefaultVisemesMapping.h"
-#include "convert/TextServices.h"
+#include "convert/StartFrame.h"
 #include "convert/Thresholds.h"
 #include "convert/TimeRemapExport.h"
 #include "convert/VisemeLookup.h"

@@ -1,11 +1,9 @@
 // The index of a mapping's keys against the plain scan it stands in for, and value times
 // computed exactly.
-#include "convert/TextServices.h"
 #include "convert/ValueTimes.h"
 #include "convert/VisemeLookup.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTest>
 
 class VisemeLookupTest : public QObject
@@ -66,9 +64,16 @@ void VisemeLookupTest::indexMatchesScan()
         const TextLines mapping = TextLines::FromLines(lines);
         const MappingIndex<char16_t> index(mapping);
         QStringList ascii;
-        for (const QString& line : lines)
-            ascii << QString(line).remove(QRegularExpression(QStringLiteral("[^\\x{0}-\\x{7F}]")));
-        const AsciiLines asciiMapping = *AsciiLines::FromAsciiLines(ascii);
+        for (const QString& line : lines) {
+            QString kept;
+            for (const QChar c : line)
+                if (c.unicode() < 0x80)
+                    kept += c;
+            ascii << kept;
+        }
+        const std::optional<AsciiLines> asciiLines = AsciiLines::FromAsciiLines(ascii);
+        QVERIFY(asciiLines);
+        const AsciiLines& asciiMapping = *asciiLines;
         const MappingIndex<char> asciiIndex(asciiMapping);
         for (const QString& value : std::as_const(values)) {
             const auto units = UnitsOf(value);

@@ -7,6 +7,7 @@
 #include "TestText.h"
 
 #include "convert/DefaultVisemesMapping.h"
+#include "convert/StartFrame.h"
 #include "convert/TextLines.h"
 #include "convert/Thresholds.h"
 #include "convert/TimeRemapExport.h"

@@ -7,6 +7,7 @@
 #include "convert/FormatSettings.h"
 #include "convert/ImportTargets.h"
 #include "convert/MappingPresets.h"
+#include "convert/StartFrame.h"
 #include "convert/TimeRemapExport.h"
 
 #include <QCommandLineParser>
