@@ -315,8 +315,9 @@ bool AtLeastOne(const FrameNumber& number)
 std::optional<double> ValueOf(const FrameNumber& number)
 {
     const std::string digits = number.integerDigits + number.fractionDigits;
+    const double zero = number.negative ? -0.0 : 0.0;
     if (digits.find_first_not_of('0') == std::string::npos)
-        return 0.0;
+        return zero;
     const std::string text = (number.integerDigits.empty() ? "0" : number.integerDigits) + "." +
                              (number.fractionDigits.empty() ? "0" : number.fractionDigits) + "e" +
                              (number.negativeExponent ? "-" : "") +
@@ -324,7 +325,7 @@ std::optional<double> ValueOf(const FrameNumber& number)
     double magnitude = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
     if (error == std::errc::result_out_of_range)
-        return AtLeastOne(number) ? std::nullopt : std::optional<double>(0.0);
+        return AtLeastOne(number) ? std::nullopt : std::optional<double>(zero);
     if (error != std::errc() || end != text.data() + text.size())
         throw std::logic_error("reference: from_chars refused " + text);
     return number.negative ? -magnitude : magnitude;

@@ -62,7 +62,8 @@ struct FrameNumber
     std::string exponentDigits;
 };
 std::optional<FrameNumber> ParseFrameNumber(const std::u16string& field, char16_t separator);
-// The nearest double; none when the number is too large for one, 0 when it is too small.
+// The nearest double; none when the number is too large for one, 0 (with the number's sign)
+// when it is too small.
 std::optional<double> ValueOf(const FrameNumber& number);
 // The nearest integer, halves to the even one; none beyond 64 bits.
 std::optional<std::int64_t> RoundHalfEven(double value);
