@@ -47,7 +47,7 @@ template <class Char> char16_t Folded(Char unit, Char previous) noexcept
 {
     const char16_t c = CharOf(unit);
     if (c < 0x80)
-        return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+        return FoldAscii(c);
     if constexpr (sizeof(Char) == 2) {
         if (QChar::isLowSurrogate(c) && QChar::isHighSurrogate(CharOf(previous)))
             return QChar::lowSurrogate(
