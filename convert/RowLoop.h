@@ -11,12 +11,7 @@
 #include "convert/TimeRemapExport.h"
 #include "convert/VisemeLookup.h"
 
-#include <bit>
-#include <cstring>
 #include <limits>
-#include <optional>
-#include <type_traits>
-#include <vector>
 
 // What became of a frame field with the switch on.
 enum class FrameReading {
