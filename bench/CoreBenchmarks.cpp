@@ -76,6 +76,33 @@ void Check(benchmark::State& state)
     state.counters["warnings"] = double(warnings);
 }
 
+// A block of 80 000 rows against a mapping of 80 000 lines "k=viseme": every row a value of
+// its own, or every row the same value. The lookup's time must not grow with the product of
+// the two.
+constexpr int kLookupLines = 80'000;
+
+void Lookup(benchmark::State& state, bool distinct)
+{
+    static const TextLines mapping = [] {
+        QStringList lines;
+        for (int i = 0; i < kLookupLines; ++i)
+            lines << QStringLiteral("%1=V%2").arg(i).arg(i % 10);
+        return TextLines::FromLines(lines);
+    }();
+    QString text = QStringLiteral("Time Remap\nFrame\n");
+    for (int i = 0; i < kLookupLines; ++i)
+        text += QStringLiteral("%1\t%2\n")
+                    .arg(i + 1)
+                    .arg(distinct ? kLookupLines - 1 - i : kLookupLines - 1);
+    const TextLines source = TextLines::FromText(text);
+    for (auto _ : state) {
+        const OutputLineList output =
+            ConvertTimeRemap(source, 0, mapping, ConversionOptions{true, u'.'});
+        benchmark::DoNotOptimize(output.Text().data());
+    }
+    state.SetItemsProcessed(state.iterations() * kLookupLines);
+}
+
 void Write(benchmark::State& state)
 {
     const OutputLineList output = Convert(TextLines::FromText(BlockText(state.range(0))));
@@ -170,6 +197,14 @@ void RegisterCoreBenchmarks(const BenchPlan& plan)
     if (!plan.once)
         check->Arg(20'000);
     plan.Apply(check);
+    for (const bool distinct : {false, true}) {
+        benchmark::internal::Benchmark* const lookup = benchmark::RegisterBenchmark(
+            distinct ? "lookup/distinct" : "lookup/repeated",
+            [distinct](benchmark::State& state) { Lookup(state, distinct); });
+        lookup->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+        if (plan.once)
+            lookup->Iterations(1);
+    }
     plan.Apply(benchmark::RegisterBenchmark("write", Write));
     plan.Apply(benchmark::RegisterBenchmark("break_lines", BreakLines));
     plan.Apply(benchmark::RegisterBenchmark("tool", Tool));

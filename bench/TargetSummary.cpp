@@ -75,6 +75,14 @@ void TargetSummary::Finalize()
         line("  a keystroke to the preview showing its check (ms)",
              f->counters.at("last_key_to_preview_ms"), "", "none", "");
     }
+    const double distinct = Seconds("lookup/distinct/", true),
+                 repeated = Seconds("lookup/repeated/", true);
+    if (distinct > 0 && repeated > 0) {
+        line("80 000 values against 80 000 mapping lines: distinct / one value",
+             distinct / repeated, "x", "<= 3", Verdict(distinct / repeated <= 3));
+        line("  distinct values (ms)", distinct * 1e3, "", "none", "");
+        line("  one value (ms)", repeated * 1e3, "", "none", "");
+    }
     if (const double t = Seconds("export/" + big); t > 0)
         line("export of 1 000 000 rows through the window (s)", t, "", "<= 0.3", Verdict(t <= 0.3));
     // Growth is judged on the work, the processor time of all threads; large texts are

@@ -2,6 +2,7 @@
 
 #include "convert/ErrorBoxText.h"
 #include "convert/RowLoop.h"
+#include "convert/StartFrame.h"
 #include "switchfile/platform/SystemFile.h"
 
 #include <QHash>

@@ -159,7 +159,7 @@ template std::optional<double> ReadFrameNumber(Units<char16_t>, QChar);
 template std::optional<double> ReadFrameNumber(Units<char>, QChar);
 
 template <class Char>
-bool ReadRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept
+bool ReadGeneralRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept
 {
     Decimal<Char> decimal;
     if (!ReadDecimal(field, separator, decimal))
@@ -178,14 +178,14 @@ bool ReadRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& round
     rounded = whole.value_or(0);
     return whole.has_value();
 }
-template bool ReadRoundedFrameNumber(Units<char16_t>, char16_t, qint64&) noexcept;
-template bool ReadRoundedFrameNumber(Units<char>, char16_t, qint64&) noexcept;
+template bool ReadGeneralRoundedFrameNumber(Units<char16_t>, char16_t, qint64&) noexcept;
+template bool ReadGeneralRoundedFrameNumber(Units<char>, char16_t, qint64&) noexcept;
 
 template <class Char>
 std::optional<qint64> ReadRoundedFrameNumber(Units<Char> field, QChar decimalSeparator)
 {
     qint64 rounded = 0;
-    if (!ReadRoundedFrameNumber(field, decimalSeparator.unicode(), rounded))
+    if (!ReadGeneralRoundedFrameNumber(field, decimalSeparator.unicode(), rounded))
         return std::nullopt;
     return rounded;
 }
@@ -206,3 +206,87 @@ std::optional<qint64> RoundHalfEven(double value) noexcept
         return whole - 1;
     return whole;
 }
+
+template <class Char>
+std::optional<ExactDecimal> ReadExactDecimal(Units<Char> field, QChar decimalSeparator)
+{
+    Decimal<Char> decimal;
+    if (!ReadDecimal(field, decimalSeparator.unicode(), decimal))
+        return std::nullopt;
+    qsizetype first = 0, last = decimal.Count() - 1;
+    while (first <= last && decimal.At(first) == '0')
+        ++first;
+    if (first > last)
+        return ExactDecimal{};
+    if (decimal.negative)
+        return std::nullopt;
+    while (decimal.At(last) == '0')
+        --last;
+    // value = the digits first..last x 10^power
+    qint64 power = decimal.integerCount - 1 - last + decimal.exponent;
+    const qsizetype count = last - first + 1;
+    if (count + std::max<qint64>(power, 0) > kExactFactorDigits || -power > kExactFactorDigits)
+        return std::nullopt;
+    ExactDecimal exact;
+    for (qsizetype i = first; i <= last; ++i)
+        exact.digits = exact.digits * 10 + quint64(decimal.At(i) - '0');
+    for (; power > 0; --power)
+        exact.digits *= 10;
+    exact.scale = int(-power);
+    return exact;
+}
+template std::optional<ExactDecimal> ReadExactDecimal(Units<char16_t>, QChar);
+template std::optional<ExactDecimal> ReadExactDecimal(Units<char>, QChar);
+
+template <class Char>
+std::optional<qint64> ReadRoundedProduct(Units<Char> field, QChar decimalSeparator,
+                                         ExactDecimal factor) noexcept
+{
+    Q_ASSERT(factor.digits < kIntegerPowersOfTen[16] * 100); // 10^kExactFactorDigits
+    Decimal<Char> decimal;
+    if (!ReadDecimal(field, decimalSeparator.unicode(), decimal))
+        return std::nullopt;
+    // The product's digits from the lowest up, each digit of the field times the factor plus
+    // the carry: what lies below the tenths only decides whether a half is more than half.
+    constexpr quint64 kLimit = quint64(1) << 63; // the magnitude of the least qint64
+    quint64 whole = 0;
+    quint64 tenths = 0;
+    bool belowTenths = false;
+    const auto put = [&](quint64 digit, qint64 power) noexcept {
+        if (power < -1) {
+            belowTenths |= digit != 0;
+        } else if (power == -1) {
+            tenths = digit;
+        } else if (digit != 0) {
+            if (power > 18)
+                return false;
+            quint64 add = digit;
+            for (qint64 i = 0; i < power; ++i)
+                add *= 10;
+            if (add > kLimit - whole)
+                return false;
+            whole += add;
+        }
+        return true;
+    };
+    // The power of ten of the field's last digit in the product.
+    qint64 power = qint64(decimal.integerCount) - decimal.Count() + decimal.exponent - factor.scale;
+    quint64 carry = 0;
+    for (qsizetype i = decimal.Count(); i-- > 0; ++power) {
+        const quint64 step = quint64(decimal.At(i) - '0') * factor.digits + carry;
+        if (!put(step % 10, power))
+            return std::nullopt;
+        carry = step / 10;
+    }
+    for (; carry != 0; carry /= 10, ++power) {
+        if (!put(carry % 10, power))
+            return std::nullopt;
+    }
+    if (tenths > 5 || (tenths == 5 && (belowTenths || (whole & 1) != 0)))
+        ++whole;
+    if (whole > kLimit - (decimal.negative ? 0 : 1))
+        return std::nullopt;
+    return decimal.negative ? qint64(0 - whole) : qint64(whole);
+}
+template std::optional<qint64> ReadRoundedProduct(Units<char16_t>, QChar, ExactDecimal) noexcept;
+template std::optional<qint64> ReadRoundedProduct(Units<char>, QChar, ExactDecimal) noexcept;

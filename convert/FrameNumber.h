@@ -45,6 +45,30 @@ inline std::optional<qint64> ReadRoundedFrameNumber(QStringView field, QChar dec
     return ReadRoundedFrameNumber(UnitsOf(field), decimalSeparator);
 }
 
+// A decimal number taken exactly: digits / 10^scale.
+struct ExactDecimal
+{
+    quint64 digits = 0;
+    int scale = 0;
+    friend bool operator==(ExactDecimal, ExactDecimal) = default;
+};
+// Factors have at most this many significant digits, so that a digit times a factor plus a
+// carry stays below 2^64.
+inline constexpr int kExactFactorDigits = 18;
+
+// A field of the grammar above, not negative, as an exact decimal of at most
+// kExactFactorDigits significant digits, without trailing zeros after the point ("29.970" is
+// 2997 / 10^2, "2.4e1" is 24 / 10^0). Empty for any other field.
+template <class Char>
+std::optional<ExactDecimal> ReadExactDecimal(Units<Char> field, QChar decimalSeparator);
+
+// A field of the grammar above times factor (digits below 10^kExactFactorDigits), computed
+// exactly and then rounded, halves to even. Empty when the field has another form or the
+// product does not fit in 64 bits.
+template <class Char>
+std::optional<qint64> ReadRoundedProduct(Units<Char> field, QChar decimalSeparator,
+                                         ExactDecimal factor) noexcept;
+
 // Rounds to the nearest integer, halves to the even one. Empty when the result does not fit
 // in 64 bits. The rounding of the double; exact decimals take RoundExactly.
 std::optional<qint64> RoundHalfEven(double value) noexcept;
@@ -170,7 +194,7 @@ struct FrameSeparator
 // the frame in rounded and returns true, or returns false where ReadRoundedFrameNumber gives
 // none.
 template <class Char>
-bool ReadRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept;
+bool ReadGeneralRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept;
 
 #if defined(ORVALEN_SSE2)
 // The front of the row loop's reader: the usual field of 1 to 16 units, digits [separator
@@ -280,5 +304,5 @@ ReadRoundedPaddedFrameNumber(Units<Char> field, [[maybe_unused]] qsizetype reada
         return true;
     }
 #endif
-    return ReadRoundedFrameNumber(field, separator.unit, rounded);
+    return ReadGeneralRoundedFrameNumber(field, separator.unit, rounded);
 }

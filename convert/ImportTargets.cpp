@@ -1,7 +1,7 @@
 #include "convert/ImportTargets.h"
 
 #include "convert/Diagnostics.h"
-#include "convert/TextServices.h"
+#include "convert/VisemeLookup.h"
 
 #include <algorithm>
 #include <array>

@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <string_view>
 
-namespace {
-constexpr qint64 kReadAheadRoom = 64;
-} // namespace
-
 PieceReader::PieceReader(const platform::InputFile& file, qint64 begin, qint64 end,
                          const ReadHook* hook)
     : file_(file), at_(begin), end_(end), hook_(hook)
@@ -25,7 +21,7 @@ QByteArray PieceReader::Next()
         const qsizetype old = piece.size();
         // Room for the read-ahead that text lines add, so that they need not copy the piece.
         // A line longer than a piece grows it by halves, so the copies add up to its size.
-        const qsizetype room = old + wanted + kReadAheadRoom;
+        const qsizetype room = old + wanted + kReadAheadUnits;
         if (piece.capacity() < room)
             piece.reserve(std::max(room, old + old / 2));
         piece.resize(old + wanted);
@@ -67,7 +63,7 @@ QByteArray ReadToEnd(const platform::InputFile& file, qint64 begin)
     // Read, not mapped: a file that shrinks while it is read would end a mapping's reader
     // with a bus error. The room for reading ahead that text lines add is there from the start.
     const qint64 size = std::max<qint64>(file.Size() - begin, 0);
-    QByteArray bytes(size + TextLines::kReadAhead, Qt::Uninitialized);
+    QByteArray bytes(size + kReadAheadUnits, Qt::Uninitialized);
     platform::PreferLargePages(bytes.constData(), size_t(bytes.size()));
     file.ReadAt(begin, bytes.data(), size_t(size));
     bytes.truncate(size);

@@ -2,6 +2,7 @@
 
 #include "base/SideBySide.h"
 #include "convert/Thresholds.h"
+#include "convert/VisemeLookup.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ namespace {
 struct Conversion
 {
     qint64 startOffset;
-    const AsciiLines& mapping;
+    const ValueLookup<char>& lookup; // built once for every piece
     const ConversionOptions& options;
 };
 
@@ -37,7 +38,7 @@ void ConvertPiece(const AsciiLines& piece, qsizetype lines, qsizetype first, qsi
     const qsizetype from = std::min(skip, lines);
     skip -= from;
     try {
-        ConvertRows(piece, from, lines, conversion.startOffset, conversion.mapping,
+        ConvertRows(piece, from, lines, conversion.startOffset, conversion.lookup,
                     conversion.options, output);
     } catch (const ConversionError& error) {
         throw error.After(first);
@@ -145,7 +146,8 @@ ConvertAsciiFile(const platform::InputFile& file, qint64 begin, qint64 startOffs
 {
     std::optional<std::vector<ByteOutputLineList>> parts;
     try {
-        parts = ConvertPieces(file, begin, Conversion{startOffset, mapping, options}, hook);
+        const ValueLookup<char> lookup(mapping, options);
+        parts = ConvertPieces(file, begin, Conversion{startOffset, lookup, options}, hook);
     } catch (const ConversionError&) {
         file.CheckUnchanged(); // a row cut in two by a change is no fault of the text
         throw;

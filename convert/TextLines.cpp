@@ -190,7 +190,7 @@ template <class Char> auto BasicTextLines<Char>::Break() -> Found
 template <class Char> void BasicTextLines<Char>::AddReadAhead()
 {
     size_ = text_.size();
-    text_.resize(size_ + kReadAhead, '\0');
+    text_.resize(size_ + kReadAheadUnits, '\0');
 }
 
 template <class Char>

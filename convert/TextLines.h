@@ -36,10 +36,6 @@ template <class Char> class BasicTextLines
     static constexpr bool kUtf16 = std::is_same_v<Char, char16_t>;
 
 public:
-    // Characters that may be read from any place in a line onwards, even past its end:
-    // the buffer ends with as many NULs, so that short lines can be read in whole vectors.
-    static constexpr qsizetype kReadAhead = kReadAheadUnits;
-
     BasicTextLines() = default;
     static BasicTextLines FromText(QString text) requires std::is_same_v<Char, char16_t>;
     // The lines exactly as given (no breaking, no NUL removal).
@@ -80,7 +76,7 @@ private:
     Found Break();
     void AddReadAhead();
 
-    Storage text_; // the text, then kReadAhead NULs
+    Storage text_; // the text, then kReadAheadUnits NULs
     qsizetype size_ = 0;
     // Where each line starts, then the end of the text plus one, as if a break followed it:
     // a line ends at the break before the next start (CR LF counting as one). Eight bytes a

@@ -2,11 +2,8 @@
 
 #include "base/SideBySide.h"
 #include "convert/RowLoop.h"
-#include "convert/TextServices.h"
 #include "convert/Thresholds.h"
-
-#include <algorithm>
-#include <charconv>
+#include "convert/VisemeLookup.h"
 
 namespace {
 template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{"Time Remap"};
@@ -41,13 +38,6 @@ ConversionError::ConversionError(qsizetype line, const QString& field)
       line_(line), field_(field)
 {}
 
-qint64 ReadStartOffset(const QString& startFrameText)
-{
-    if (Trim(startFrameText).isEmpty())
-        return 0;
-    return qint64(ReadStartFrame(startFrameText)) - 1;
-}
-
 template <class Char> qsizetype FindMarkerLine(const BasicTextLines<Char>& source)
 {
     for (qsizetype i = 0; i < source.Count(); ++i) {
@@ -55,43 +45,6 @@ template <class Char> qsizetype FindMarkerLine(const BasicTextLines<Char>& sourc
             return i;
     }
     return -1;
-}
-
-template <class Char>
-Units<Char> LookupViseme(Units<Char> value, const BasicTextLines<Char>& mapping)
-{
-    const size_t length = value.size();
-    for (qsizetype i = 0; i < mapping.Count(); ++i) {
-        const Units<Char> line = mapping.Line(i);
-        if (line.size() > length && line[length] == '=' &&
-            SameTextIgnoreCase(line.substr(0, length), value))
-            return line.substr(length + 1);
-    }
-    return {};
-}
-
-template <class Char>
-std::optional<qint64> ValueFrame(Units<Char> value, double fps, QChar decimalSeparator)
-{
-    const std::optional<double> seconds = ReadFrameNumber(value, decimalSeparator);
-    return seconds ? RoundHalfEven(*seconds * fps) : std::nullopt;
-}
-
-template <class Char>
-Units<Char> LookupValueViseme(Units<Char> value, const BasicTextLines<Char>& mapping,
-                              std::optional<double> valueFps, QChar decimalSeparator)
-{
-    if (valueFps) {
-        if (const std::optional<qint64> frame = ValueFrame(value, *valueFps, decimalSeparator)) {
-            char digits[24];
-            const char* const end = std::to_chars(digits, digits + sizeof digits, *frame).ptr;
-            Char text[sizeof digits];
-            const size_t length = size_t(end - digits);
-            std::copy_n(digits, length, text);
-            return LookupViseme(Units<Char>(text, length), mapping);
-        }
-    }
-    return LookupViseme(value, mapping);
 }
 
 template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source)
@@ -102,10 +55,10 @@ template <class Char> qsizetype FirstRowLine(const BasicTextLines<Char>& source)
 
 template <class Char>
 void ConvertRows(const BasicTextLines<Char>& source, qsizetype first, qsizetype last,
-                 qint64 startOffset, const BasicTextLines<Char>& mapping,
+                 qint64 startOffset, const ValueLookup<Char>& lookup,
                  const ConversionOptions& options, BasicOutputLineList<Char>& output)
 {
-    VisemeCache<Char> visemes(mapping, options);
+    VisemeCache<Char> visemes(lookup);
     ExportSink sink;
     VisitRows(source, first, last, startOffset, visemes, options, output, sink);
 }
@@ -116,21 +69,22 @@ BasicOutputLineList<Char> ConvertTimeRemap(const BasicTextLines<Char>& source, q
                                            const ConversionOptions& options)
 {
     BasicOutputLineList<Char> output = StartOutput<Char>(source.TextSize());
+    const ValueLookup<Char> lookup(mapping, options);
     const qsizetype firstRow = FirstRowLine(source);
     const qsizetype rows = source.Count() - firstRow;
     if (rows < kSideBySideRows) {
-        ConvertRows(source, firstRow, source.Count(), startOffset, mapping, options, output);
+        ConvertRows(source, firstRow, source.Count(), startOffset, lookup, options, output);
         return output;
     }
     // A large paste: the second half of the rows on another processor.
     const qsizetype middle = firstRow + rows / 2;
     BasicOutputLineList<Char> second;
     RunSideBySide(
-        [&] { ConvertRows(source, firstRow, middle, startOffset, mapping, options, output); },
+        [&] { ConvertRows(source, firstRow, middle, startOffset, lookup, options, output); },
         [&] {
             BasicOutputLineList<Char> own; // on the stack of the thread that fills it
             own.Reserve(source.TextSize() / 2);
-            ConvertRows(source, middle, source.Count(), startOffset, mapping, options, own);
+            ConvertRows(source, middle, source.Count(), startOffset, lookup, options, own);
             second = std::move(own);
         });
     output.Append(second);
@@ -139,19 +93,11 @@ BasicOutputLineList<Char> ConvertTimeRemap(const BasicTextLines<Char>& source, q
 
 template qsizetype FindMarkerLine(const TextLines&);
 template qsizetype FindMarkerLine(const AsciiLines&);
-template Units<char16_t> LookupViseme(Units<char16_t>, const TextLines&);
-template Units<char> LookupViseme(Units<char>, const AsciiLines&);
-template std::optional<qint64> ValueFrame(Units<char16_t>, double, QChar);
-template std::optional<qint64> ValueFrame(Units<char>, double, QChar);
-template Units<char16_t> LookupValueViseme(Units<char16_t>, const TextLines&, std::optional<double>,
-                                           QChar);
-template Units<char> LookupValueViseme(Units<char>, const AsciiLines&, std::optional<double>,
-                                       QChar);
 template qsizetype FirstRowLine(const TextLines&);
 template qsizetype FirstRowLine(const AsciiLines&);
-template void ConvertRows(const TextLines&, qsizetype, qsizetype, qint64, const TextLines&,
-                          const ConversionOptions&, OutputLineList&);
-template void ConvertRows(const AsciiLines&, qsizetype, qsizetype, qint64, const AsciiLines&,
+template void ConvertRows(const TextLines&, qsizetype, qsizetype, qint64,
+                          const ValueLookup<char16_t>&, const ConversionOptions&, OutputLineList&);
+template void ConvertRows(const AsciiLines&, qsizetype, qsizetype, qint64, const ValueLookup<char>&,
                           const ConversionOptions&, ByteOutputLineList&);
 template OutputLineList ConvertTimeRemap(const TextLines&, qint64, const TextLines&,
                                          const ConversionOptions&);

@@ -1,15 +1,19 @@
 // The whole conversion, everything drawn from the input: the switch, the decimal separator,
-// the start frame, the mapping text and the source text. The outcome (output lines, the
-// unreadable-frame failure, or the start frame rejection) must be that of a plain model
-// written from the rules; every output line must have the record form; the written bytes
-// must be the UTF-8 of the lines. Texts that are all ASCII give, as bytes, the same lines and
+// the start frame, value times and their rate, the mapping text and the source text. The outcome
+// (output lines, the unreadable-frame failure, or the start frame rejection) must be that of a
+// plain model written from the rules; every output line must have the record form; the written
+// bytes must be the UTF-8 of the lines. Texts that are all ASCII give, as bytes, the same lines and
 // the same outcome, and the bytes that the writer takes as they are.
 #include "FuzzText.h"
+#include "ReferenceExport.h"
 
 #include "convert/DefaultVisemesMapping.h"
+#include "convert/Fields.h"
+#include "convert/FrameNumber.h"
+#include "convert/StartFrame.h"
 #include "convert/TextLines.h"
-#include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
+#include "convert/ValueTimes.h"
 #include "switchfile/platform/SystemFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -25,18 +29,17 @@ constexpr char16_t kSeparators[] = {u'.', u',', u'\u066B'};
 // The program's own table.
 const QString kDefaultMapping = DefaultVisemesMapping().join(u'\n');
 
-QStringList ModelLines(QString text)
+QString Q(const std::u16string& text)
 {
-    text.remove(QChar(u'\0'));
-    if (text.isEmpty())
-        return {};
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    text.replace(QChar(u'\u2029'), u'\n');
-    // The memo's document would take these two for breaks; the text keeps them as U+FFFD.
-    text.replace(QChar(u'\uFDD0'), QChar(QChar::ReplacementCharacter));
-    text.replace(QChar(u'\uFDD1'), QChar(QChar::ReplacementCharacter));
-    return text.split(u'\n');
+    return QStringView(text).toString();
+}
+
+QStringList ModelLines(const QString& text)
+{
+    QStringList lines;
+    for (const std::u16string& line : reference::BreakIntoLines(text.toStdU16String()))
+        lines << Q(line);
+    return lines;
 }
 
 QString ModelTrim(const QString& line)
@@ -55,8 +58,15 @@ QStringList ModelFields(QString line)
     return line.replace(u'\t', u' ').split(u' ', Qt::SkipEmptyParts);
 }
 
-QString ModelViseme(const QString& value, const QStringList& mapping)
+// With value times, the plain decimal text of the frame a value that is a number stands for.
+QString ModelViseme(QString value, const QStringList& mapping, const QString& valueFps,
+                    QChar separator)
 {
+    if (!valueFps.isEmpty()) {
+        if (const std::optional<std::int64_t> frame = reference::ValueFrame(
+                value.toStdU16String(), valueFps.toStdU16String(), separator.unicode()))
+            value = QString::number(*frame);
+    }
     const qsizetype length = value.size();
     for (const QString& line : mapping) {
         if (line.size() > length && line[length] == u'=' &&
@@ -68,7 +78,8 @@ QString ModelViseme(const QString& value, const QStringList& mapping)
 
 // The output lines, or empty when a frame cannot be converted.
 std::optional<QStringList> Model(const QStringList& source, qint64 offset,
-                                 const QStringList& mapping, bool toInt, QChar separator)
+                                 const QStringList& mapping, bool toInt, QChar separator,
+                                 const QString& valueFps)
 {
     qsizetype first = 1;
     for (qsizetype i = 0; i < source.size(); ++i) {
@@ -85,7 +96,8 @@ std::optional<QStringList> Model(const QStringList& source, qint64 offset,
             continue;
         QString frame = fields[0];
         if (toInt) {
-            const std::optional<qint64> rounded = ReadRoundedFrameNumber(fields[0], separator);
+            const std::optional<std::int64_t> rounded =
+                reference::RoundedFrameNumber(fields[0].toStdU16String(), separator.unicode());
             if (!rounded)
                 return std::nullopt;
             const qint64 sum = *rounded + offset; // both well inside 64 bits
@@ -94,7 +106,7 @@ std::optional<QStringList> Model(const QStringList& source, qint64 offset,
                 return std::nullopt;
             frame = QString::number(sum);
         }
-        lines << frame + u' ' + ModelViseme(fields[1], mapping);
+        lines << frame + u' ' + ModelViseme(fields[1], mapping, valueFps, separator);
     }
     return lines;
 }
@@ -182,14 +194,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const QString mappingText =
         (flags & 0x20) != 0 ? kDefaultMapping : fuzz::Text(input.ConsumeRandomLengthString(512));
+    // Values that are times, at a rate of the list or one of the input's.
+    static const char* const kRates[] = {"24", "25", "29.97", "12.5", "30", "100", "1", "1000"};
+    QString valueFps;
+    if ((flags & 0x40) != 0) {
+        valueFps = (flags & 0x80) != 0
+                       ? QString::fromLatin1(
+                             kRates[input.ConsumeIntegralInRange<size_t>(0, std::size(kRates) - 1)])
+                       : fuzz::Text(input.ConsumeRandomLengthString(12));
+        valueFps = ValueFps::FromText(valueFps) ? valueFps.trimmed() : QString();
+    }
+    const ConversionOptions options(
+        toInt, separator, valueFps.isEmpty() ? std::nullopt : ValueFps::FromText(valueFps));
     const QString sourceText = fuzz::Text(input.ConsumeRemainingBytesAsString());
     // Built only for a report.
     const auto shown = [&] {
-        return QStringLiteral("start '%1' toInt %2 separator %3\nmapping %4\nsource %5")
+        return QStringLiteral("start '%1' toInt %2 separator %3 value fps '%4'\nmapping %5\n"
+                              "source %6")
             .arg(fuzz::Visible(startFrame))
             .arg(toInt)
             .arg(separator)
-            .arg(fuzz::Visible(mappingText), fuzz::Visible(sourceText));
+            .arg(valueFps, fuzz::Visible(mappingText), fuzz::Visible(sourceText));
     };
 
     const TextLines source = Lines(sourceText);
@@ -211,20 +236,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::optional<QStringList> expected =
-        Model(modelSource, offset, ModelLines(mappingText), toInt, separator);
+        Model(modelSource, offset, ModelLines(mappingText), toInt, separator, valueFps);
     const bool asBytes = asciiSource && asciiMapping;
     std::optional<ByteOutputLineList> byteOutput;
     if (asBytes) {
         try {
-            byteOutput = ConvertTimeRemap(*asciiSource, offset, *asciiMapping,
-                                          ConversionOptions{toInt, separator});
+            byteOutput = ConvertTimeRemap(*asciiSource, offset, *asciiMapping, options);
         } catch (const ConversionError&) {
             FUZZ_CHECK(!expected, shown());
         }
     }
     std::optional<OutputLineList> output;
     try {
-        output = ConvertTimeRemap(source, offset, mapping, ConversionOptions{toInt, separator});
+        output = ConvertTimeRemap(source, offset, mapping, options);
     } catch (const ConversionError&) {
         FUZZ_CHECK(!expected, shown()); // "Error Source!"
         return 0;

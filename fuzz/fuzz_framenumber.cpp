@@ -1,13 +1,12 @@
-// The frame number reader against a plain model of its grammar and std::from_chars for the
-// value; the rounded reader agrees with rounding the value halves to even, and the row
-// loop's reader with the rounded reader.
+// The frame number reader against the plain model of its grammar and value (tests/support); the
+// rounded reader agrees with rounding the value halves to even, and the row loop's reader with the
+// rounded reader; a value time's frame is the model's exact product.
 #include "FuzzText.h"
+#include "ReferenceExport.h"
 
 #include "convert/FrameNumber.h"
-#include "convert/TextServices.h"
+#include "convert/ValueTimes.h"
 
-#include <charconv>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -25,78 +24,6 @@ template <class Char> std::optional<qint64> PaddedRead(Units<Char> field, QChar 
 
 // Plain separators, and those whose meaning the order of the grammar's tests decides.
 constexpr char16_t kSeparators[] = {u'.', u',', u'\u066B', u'-', u'+', u'e', u'5'};
-
-bool IsDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// The field in the grammar, rewritten for from_chars: full stop as separator, no plus sign.
-// Also the decimal exponent of its first non-zero digit (0.d x 10^e), saturated; empty
-// when the field is outside the grammar.
-struct Decimal
-{
-    std::string ascii;
-    qint64 exponent = 0;
-    bool zero = true;
-};
-
-std::optional<Decimal> Model(const QString& field, QChar separator)
-{
-    Decimal d;
-    qsizetype i = 0;
-    const qsizetype n = field.size();
-    if (i < n && (field[i] == u'+' || field[i] == u'-')) {
-        if (field[i] == u'-')
-            d.ascii += '-';
-        ++i;
-    }
-    qsizetype digits = 0;
-    qsizetype integerDigits = 0; // significant digits before the separator
-    qsizetype leadingFractionZeros = 0;
-    for (; i < n && IsDigit(field[i]); ++i, ++digits) {
-        d.ascii += char(field[i].unicode());
-        if (field[i] != u'0' || !d.zero) {
-            d.zero = false;
-            ++integerDigits;
-        }
-    }
-    if (i < n && field[i] == separator) {
-        d.ascii += '.';
-        for (++i; i < n && IsDigit(field[i]); ++i, ++digits) {
-            d.ascii += char(field[i].unicode());
-            if (d.zero && field[i] == u'0')
-                ++leadingFractionZeros;
-            else
-                d.zero = false;
-        }
-    }
-    if (digits == 0)
-        return std::nullopt;
-    qint64 exponent = 0;
-    if (i < n && (field[i] == u'e' || field[i] == u'E')) {
-        d.ascii += 'e';
-        ++i;
-        bool negative = false;
-        if (i < n && (field[i] == u'+' || field[i] == u'-')) {
-            negative = field[i] == u'-';
-            d.ascii += char(field[i].unicode());
-            ++i;
-        }
-        if (i == n || !IsDigit(field[i]))
-            return std::nullopt;
-        for (; i < n && IsDigit(field[i]); ++i) {
-            d.ascii += char(field[i].unicode());
-            exponent = std::min<qint64>(exponent * 10 + (field[i].unicode() - u'0'), 1LL << 40);
-        }
-        if (negative)
-            exponent = -exponent;
-    }
-    if (i != n)
-        return std::nullopt;
-    d.exponent = (integerDigits > 0 ? integerDigits : -leadingFractionZeros) + exponent;
-    return d;
-}
 
 bool SameDouble(double a, double b)
 {
@@ -125,27 +52,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(PaddedRead(byteUnits, separator) == rounded, shown());
     }
 
-    const std::optional<Decimal> model = Model(field, separator);
+    // Value times: the field times a rate, exactly, as the plain model multiplies digits.
+    constexpr const char16_t* kRates[] = {u"24", u"25", u"29.97", u"12.5", u"1", u"1000"};
+    const std::u16string rate = kRates[(data[0] / std::size(kSeparators)) % std::size(kRates)];
+    const std::optional<qint64> frame =
+        ValueFrame(QStringView(field), *ValueFps::FromText(QStringView(rate)), separator);
+    const std::optional<std::int64_t> modelFrame =
+        reference::ValueFrame(field.toStdU16String(), rate, separator.unicode());
+    FUZZ_CHECK(frame.has_value() == modelFrame.has_value() && (!frame || *frame == *modelFrame),
+               shown());
+
+    // The plain model of the grammar and the value (tests/support).
+    const std::optional<reference::FrameNumber> model =
+        reference::ParseFrameNumber(field.toStdU16String(), separator.unicode());
     if (!model) {
         FUZZ_CHECK(!value && !rounded, shown());
         return 0;
     }
-    double expected = 0;
-    const char* const begin = model->ascii.data();
-    const char* const end = begin + model->ascii.size();
-    const auto [stop, error] = std::from_chars(begin, end, expected);
-    FUZZ_CHECK(stop == end, shown());
-    if (error == std::errc::result_out_of_range) {
-        // Too large is rejected, too small reads as 0.
-        FUZZ_CHECK(!model->zero, shown());
-        if (model->exponent > 0)
-            FUZZ_CHECK(!value, shown());
-        else
-            FUZZ_CHECK(value && *value == 0, shown());
-    } else {
-        FUZZ_CHECK(error == std::errc(), shown());
-        FUZZ_CHECK(value && SameDouble(*value, expected), shown());
-    }
+    const std::optional<double> expected = reference::ValueOf(*model);
+    FUZZ_CHECK(value.has_value() == expected.has_value(), shown());
+    FUZZ_CHECK(!value || SameDouble(*value, *expected), shown());
     FUZZ_CHECK(rounded == (value ? RoundHalfEven(*value) : std::nullopt), shown());
     return 0;
 }

@@ -4,7 +4,7 @@
 // fields of the trimmed input and their number up to three.
 #include "FuzzText.h"
 
-#include "convert/TextServices.h"
+#include "convert/Fields.h"
 
 #include <algorithm>
 

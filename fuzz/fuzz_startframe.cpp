@@ -1,9 +1,10 @@
-// The start frame reader against a plain model of its grammar; an accepted value written
-// in decimal reads back to itself; a rejection carries the text; the start offset is the
+// The start frame reader against the plain model of its grammar (tests/support); an accepted value
+// written in decimal reads back to itself; a rejection carries the text; the start offset is the
 // frame minus one, or 0 for a text of blanks and controls.
 #include "FuzzText.h"
+#include "ReferenceExport.h"
 
-#include "convert/TextServices.h"
+#include "convert/StartFrame.h"
 #include "convert/TimeRemapExport.h"
 
 #include <algorithm>
@@ -13,46 +14,7 @@
 namespace {
 std::optional<qint32> Model(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text[i] == u' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    QString rest = text.mid(i);
-    int base = 10;
-    if (rest.startsWith(u"0x") || rest.startsWith(u"0X")) {
-        base = 16;
-        rest = rest.mid(2);
-    } else if (rest.startsWith(u'$') || rest.startsWith(u'x') || rest.startsWith(u'X')) {
-        base = 16;
-        rest = rest.mid(1);
-    }
-    if (rest.isEmpty())
-        return std::nullopt;
-    for (const QChar c : rest) {
-        const bool digit = c >= u'0' && c <= u'9';
-        const bool hexLetter = (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-        if (!digit && !(base == 16 && hexLetter))
-            return std::nullopt;
-    }
-    while (rest.size() > 1 && rest.front() == u'0')
-        rest.remove(0, 1);
-    if (rest.size() > 10)
-        return std::nullopt;
-    bool ok = false;
-    const qulonglong magnitude = rest.toULongLong(&ok, base);
-    if (!ok)
-        return std::nullopt;
-    if (base == 16) {
-        if (magnitude > 0xFFFFFFFFu)
-            return std::nullopt;
-        const quint32 bits = quint32(magnitude);
-        return qint32(negative ? 0u - bits : bits);
-    }
-    if (magnitude > (negative ? 0x80000000u : 0x7FFFFFFFu))
-        return std::nullopt;
-    return qint32(negative ? -qint64(magnitude) : qint64(magnitude));
+    return reference::ReadStartFrame(text.toStdU16String());
 }
 
 std::optional<qint32> Read(const QString& text, QString& message)

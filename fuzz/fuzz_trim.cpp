@@ -2,7 +2,7 @@
 // and nothing else touched.
 #include "FuzzText.h"
 
-#include "convert/TextServices.h"
+#include "convert/Fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -53,21 +53,19 @@ public:
         size_ += length;
         ++count_;
     }
-    // Units that AddPaddedRecord may read from each text's start, whatever its size.
-    static constexpr qsizetype kPadding = kReadAheadUnits;
-    // AddRecord for texts that lie in buffers with kPadding units readable from their start
+    // AddRecord for texts that lie in buffers with kReadAheadUnits units readable from their start
     // (lines of text lines, a frame formatted into room of its own): a short text is copied
     // as one whole vector, without a loop whose end would mispredict.
     void AddPaddedRecord(Units<Char> frame, Units<Char> viseme)
     {
-        constexpr qsizetype kMost = 2 * kPadding + 3;
-        if (text_.size() - size_ < kMost || qsizetype(frame.size()) > kPadding ||
-            qsizetype(viseme.size()) > kPadding) {
+        constexpr qsizetype kMost = 2 * kReadAheadUnits + 3;
+        if (text_.size() - size_ < kMost || qsizetype(frame.size()) > kReadAheadUnits ||
+            qsizetype(viseme.size()) > kReadAheadUnits) {
             AddRecord(ViewOf(frame), ViewOf(viseme));
             return;
         }
         Char* const out = Data() + size_;
-        std::memcpy(out, frame.data(), kPadding * sizeof(Char));
+        std::memcpy(out, frame.data(), kReadAheadUnits * sizeof(Char));
         EndPaddedRecord(out + frame.size(), viseme);
     }
     // A record line whose frame text is frame in plain decimal; the viseme as for
@@ -75,13 +73,13 @@ public:
     // word; a loop per digit pair cost twice as much.
     void AddNumberRecord(qint32 frame, Units<Char> viseme)
     {
-        constexpr qsizetype kMost = 2 * kPadding + 3;
-        if (text_.size() - size_ < kMost || qsizetype(viseme.size()) > kPadding || frame < 0 ||
-            frame >= 100'000'000) {
+        constexpr qsizetype kMost = 2 * kReadAheadUnits + 3;
+        if (text_.size() - size_ < kMost || qsizetype(viseme.size()) > kReadAheadUnits ||
+            frame < 0 || frame >= 100'000'000) {
             AddNumberRecordSlowly(frame, viseme);
             return;
         }
-        static_assert(kMost >= 8 + 1 + kPadding + 2); // the 8 digits, blank, viseme, CR LF
+        static_assert(kMost >= 8 + 1 + kReadAheadUnits + 2); // the 8 digits, blank, viseme, CR LF
         static_assert(DividesExactly(10486, 20, 100, 10000) && DividesExactly(103, 10, 10, 100));
         static_assert(EightDigits(12345678) == 0x0807060504030201);
         Char* const out = Data() + size_;
@@ -178,7 +176,7 @@ private:
     {
         *out++ = Char(switchfile::kRecordSeparator);
         if (!viseme.empty()) // a missing viseme has no buffer at all
-            std::memcpy(out, viseme.data(), kPadding * sizeof(Char));
+            std::memcpy(out, viseme.data(), kReadAheadUnits * sizeof(Char));
         out += viseme.size();
         out[0] = Char(switchfile::kLineBreak[0]);
         out[1] = Char(switchfile::kLineBreak[1]);

@@ -1,8 +1,9 @@
 #include "ui/uMain.h"
 
+#include "convert/Fields.h"
 #include "convert/FormatSettings.h"
 #include "convert/MappingFile.h"
-#include "convert/TextServices.h"
+#include "convert/StartFrame.h"
 #include "convert/TimeRemapExport.h"
 #include "ui/AnchorLayout.h"
 #include "ui/ControlText.h"
@@ -138,9 +139,11 @@ void TfmMain::miSaveMappingAsClick()
 
 ConversionOptions TfmMain::Options() const
 {
-    return ConversionOptions(swConvertFramNoToInt->isChecked(), decimalSeparator_,
-                             cbValueTimes->isChecked() ? std::optional(seValueFps->value())
-                                                       : std::nullopt);
+    return ConversionOptions(
+        swConvertFramNoToInt->isChecked(), decimalSeparator_,
+        cbValueTimes->isChecked()
+            ? std::optional(ValueFps::FromShown(seValueFps->value(), seValueFps->decimals()))
+            : std::nullopt);
 }
 
 void TfmMain::ApplyMappingPreset(MappingPreset preset)

@@ -4,6 +4,7 @@
 #include "convert/Diagnostics.h"
 #include "convert/ImportTargets.h"
 #include "convert/MappingPresets.h"
+#include "convert/StartFrame.h"
 #include "convert/Thresholds.h"
 #include "convert/TimeRemapExport.h"
 
@@ -465,7 +466,7 @@ void DiagnosticsTest::valueTimes()
     QFETCH(QStringList, expected);
     QFETCH(QString, message);
     const ConversionOptions options(true, u'.',
-                                    fps > 0 ? std::optional(fps) : std::optional<double>());
+                                    fps > 0 ? std::optional(ValueFps(int(fps))) : std::nullopt);
     const Diagnostics checked = *CheckTimeRemap(TextLines::FromText(source), QStringLiteral("1"),
                                                 TextLines::FromLines(kDefaultMapping), options);
     QCOMPARE(Described(checked), expected);

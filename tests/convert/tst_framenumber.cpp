@@ -1,7 +1,7 @@
+#include "ReferenceExport.h"
 #include "TestText.h"
 
 #include "convert/FrameNumber.h"
-#include "convert/TextServices.h"
 
 #include <QTest>
 
@@ -406,95 +406,11 @@ void FrameNumberTest::signAsSeparator()
 }
 
 namespace {
-// The grammar written plainly: the field rewritten for std::from_chars (a full stop as the
-// separator, no plus sign), and whether it is a number at all. Its tests in the grammar's
-// order: sign, integer digits, separator, fraction digits, exponent.
-struct PlainDecimal
-{
-    std::string ascii;
-    bool zero = true;
-    qint64 leadingExponent = 0; // where the first significant digit stands, 0.d x 10^this
-};
-
-std::optional<PlainDecimal> PlainGrammar(QStringView field, QChar separator)
-{
-    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
-    PlainDecimal d;
-    qsizetype i = 0;
-    const qsizetype n = field.size();
-    if (i < n && (field[i] == u'+' || field[i] == u'-'))
-        d.ascii += field[i++] == u'-' ? "-" : "";
-    qsizetype digits = 0, significantIntegerDigits = 0, leadingFractionZeros = 0;
-    for (; i < n && digit(field[i]); ++i, ++digits) {
-        d.ascii += char(field[i].unicode());
-        if (field[i] != u'0' || !d.zero) {
-            d.zero = false;
-            ++significantIntegerDigits;
-        }
-    }
-    if (i < n && field[i] == separator) {
-        d.ascii += '.';
-        for (++i; i < n && digit(field[i]); ++i, ++digits) {
-            d.ascii += char(field[i].unicode());
-            if (d.zero && field[i] == u'0')
-                ++leadingFractionZeros;
-            else
-                d.zero = false;
-        }
-    }
-    if (digits == 0)
-        return std::nullopt;
-    qint64 exponent = 0;
-    if (i < n && (field[i] == u'e' || field[i] == u'E')) {
-        d.ascii += 'e';
-        bool negative = false;
-        if (++i < n && (field[i] == u'+' || field[i] == u'-')) {
-            negative = field[i] == u'-';
-            d.ascii += negative ? "-" : "";
-            ++i;
-        }
-        if (i == n || !digit(field[i]))
-            return std::nullopt;
-        for (; i < n && digit(field[i]); ++i) {
-            d.ascii += char(field[i].unicode());
-            exponent = std::min<qint64>(exponent * 10 + (field[i].unicode() - u'0'), 1LL << 40);
-        }
-        exponent = negative ? -exponent : exponent;
-    }
-    if (i != n)
-        return std::nullopt;
-    d.leadingExponent =
-        (significantIntegerDigits > 0 ? significantIntegerDigits : -leadingFractionZeros) +
-        exponent;
-    return d;
-}
-
-// The nearest double as std::from_chars finds it; empty when too large, 0 when too small.
-std::optional<double> PlainValue(const PlainDecimal& d)
-{
-    double value = 0;
-    const char* const end = d.ascii.data() + d.ascii.size();
-    const auto [stop, error] = std::from_chars(d.ascii.data(), end, value);
-    if (stop != end)
-        qFatal("from_chars stopped early in %s", d.ascii.c_str());
-    if (error == std::errc::result_out_of_range) {
-        if (d.leadingExponent > 0)
-            return std::nullopt;
-        return d.ascii.front() == '-' ? -0.0 : 0.0;
-    }
-    return value;
-}
-
-// Halves to even by floor and a remainder, beside the reader's own way.
+// The frame field by the plain model of the rules (tests/support): its value, rounded.
 std::optional<qint64> PlainRounded(double value)
 {
-    double whole = std::floor(value);
-    const double rest = value - whole; // exact: below 2^52 in magnitude, or an integer
-    if (rest > 0.5 || (rest == 0.5 && std::fmod(whole, 2.0) != 0))
-        whole += 1;
-    if (!(whole >= -9223372036854775808.0 && whole < 9223372036854775808.0))
-        return std::nullopt;
-    return qint64(whole);
+    const std::optional<std::int64_t> rounded = reference::RoundHalfEven(value);
+    return rounded ? std::optional<qint64>(*rounded) : std::nullopt;
 }
 
 QString Shown(QStringView field)
@@ -513,8 +429,9 @@ QString Shown(QStringView field)
 // agree, else what differs.
 QString ReferenceDisagreement(const QString& field, QChar separator)
 {
-    const std::optional<PlainDecimal> plain = PlainGrammar(field, separator);
-    const std::optional<double> value = plain ? PlainValue(*plain) : std::nullopt;
+    const std::optional<reference::FrameNumber> plain =
+        reference::ParseFrameNumber(field.toStdU16String(), separator.unicode());
+    const std::optional<double> value = plain ? reference::ValueOf(*plain) : std::nullopt;
     const std::optional<qint64> rounded = value ? PlainRounded(*value) : std::nullopt;
     const auto differs = [&](const char* entry, const QString& got, const QString& expected) {
         return QStringLiteral("'%1' separator '%2', %3: %4 instead of %5")

@@ -7,6 +7,7 @@
 #include "convert/MappingPresets.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
+#include "convert/VisemeLookup.h"
 
 #include <QDir>
 #include <QFile>

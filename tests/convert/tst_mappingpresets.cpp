@@ -4,6 +4,7 @@
 #include "convert/MappingPresets.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
+#include "convert/VisemeLookup.h"
 
 #include <QTest>
 

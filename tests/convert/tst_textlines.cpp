@@ -1,3 +1,4 @@
+#include "ReferenceExport.h"
 #include "TestText.h"
 
 #include "convert/TextLines.h"
@@ -28,28 +29,13 @@ bool IsAscii(QStringView text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// The breaking rules read plainly, one character at a time.
-QStringList ReferenceLines(QString text)
+// The breaking rules by the plain model (tests/support).
+QStringList ReferenceLines(const QString& text)
 {
-    text.remove(QChar(u'\0'));
-    for (QChar& c : text) {
-        if (c == QChar(u'\uFDD0') || c == QChar(u'\uFDD1'))
-            c = QChar(u'\uFFFD');
-    }
-    if (text.isEmpty())
-        return {};
     QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c == u'\r' || c == u'\n' || c == QChar(u'\u2029')) {
-            lines << text.mid(start, i - start);
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            start = i + 1;
-        }
-    }
-    return lines << text.mid(start);
+    for (const std::u16string& line : reference::BreakIntoLines(text.toStdU16String()))
+        lines << QStringView(line).toString();
+    return lines;
 }
 
 // pattern repeated and cut to length characters.

@@ -3,9 +3,10 @@
 #include "TestText.h"
 
 #include "convert/DefaultVisemesMapping.h"
-#include "convert/TextServices.h"
+#include "convert/StartFrame.h"
 #include "convert/Thresholds.h"
 #include "convert/TimeRemapExport.h"
+#include "convert/VisemeLookup.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -300,11 +301,15 @@ void TimeRemapExportTest::lookup()
     QFETCH(QString, value);
     QFETCH(QStringList, mapping);
     QFETCH(QString, viseme);
-    QCOMPARE(LookupViseme(value, TextLines::FromLines(mapping)).toString(), viseme);
+    const TextLines lines = TextLines::FromLines(mapping);
+    QCOMPARE(LookupViseme(value, lines).toString(), viseme);
+    QCOMPARE(ToString(MappingIndex(lines).Find(UnitsOf(value))), viseme);
     if (IsAscii(value) && IsAscii(mapping)) {
         const QByteArray bytes = value.toLatin1();
         const Units<char> units(bytes.constData(), size_t(bytes.size()));
-        QCOMPARE(ToString(LookupViseme(units, *AsciiLines::FromAsciiLines(mapping))), viseme);
+        const AsciiLines ascii = *AsciiLines::FromAsciiLines(mapping);
+        QCOMPARE(ToString(LookupViseme(units, ascii)), viseme);
+        QCOMPARE(ToString(MappingIndex(ascii).Find(units)), viseme);
     }
 }
 
@@ -515,7 +520,7 @@ void TimeRemapExportTest::repeatedValuesKeepTheirOwnViseme()
 void TimeRemapExportTest::valueTimes_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<double>("fps"); // 0: off
+    QTest::addColumn<QString>("fps"); // empty: off
     QTest::addColumn<QChar>("separator");
     QTest::addColumn<QString>("viseme");
     // Each value's frame k finds the mouth "Fk"; "x" and "0.125" are names of their own.
@@ -523,49 +528,65 @@ void TimeRemapExportTest::valueTimes_data()
     {
         const char* name;
         const char* value;
-        double fps;
+        const char* fps;
         char16_t separator;
         const char* viseme;
     };
     const Row rows[] = {
-        {"24 fps: one frame", "0.0416667", 24, u'.', "F1"},
-        {"24 fps: three frames", "0.125", 24, u'.', "F3"},
-        {"24 fps: zero", "0", 24, u'.', "F0"},
-        {"24 fps: whole seconds", "2", 24, u'.', "F48"},
-        {"24 fps: 1.5 frames, halves to even", "0.0625", 24, u'.', "F2"},
-        {"24 fps: 4.5 frames, halves to even", "0.1875", 24, u'.', "F4"},
-        {"24 fps: -1.5 frames, halves to even", "-0.0625", 24, u'.', "F-2"},
-        {"24 fps: a frame before 0", "-0.0416667", 24, u'.', "F-1"},
-        {"24 fps: exponent", "1.25e-1", 24, u'.', "F3"},
-        {"24 fps: sign", "+0.125", 24, u'.', "F3"},
-        {"30 fps", "0.1", 30, u'.', "F3"},
-        {"29.97 fps", "10.01", 29.97, u'.', "F300"},
-        {"comma separator", "0,125", 24, u',', "F3"},
-        {"comma separator: a full stop is no number", "0.125", 24, u',', "own 0.125"},
-        {"a word stands as it is", "x", 24, u'.', "own x"},
-        {"a word that is no name", "y", 24, u'.', ""},
-        {"beyond 64 bits stands as it is", "1e300", 24, u'.', ""},
-        {"a frame not in the mapping", "10", 24, u'.', ""},
-        {"off: the value as it is", "0.125", 0, u'.', "own 0.125"},
-        {"off: 0.0416667 is no name", "0.0416667", 0, u'.', ""},
-        {"off: 1 is the name 1", "1", 0, u'.', "F1"},
+        {"24 fps: one frame", "0.0416667", "24", u'.', "F1"},
+        {"24 fps: three frames", "0.125", "24", u'.', "F3"},
+        {"24 fps: zero", "0", "24", u'.', "F0"},
+        {"24 fps: whole seconds", "2", "24", u'.', "F48"},
+        {"24 fps: 1.5 frames, halves to even", "0.0625", "24", u'.', "F2"},
+        {"24 fps: 4.5 frames, halves to even", "0.1875", "24", u'.', "F4"},
+        {"24 fps: -1.5 frames, halves to even", "-0.0625", "24", u'.', "F-2"},
+        {"24 fps: a frame before 0", "-0.0416667", "24", u'.', "F-1"},
+        {"24 fps: exponent", "1.25e-1", "24", u'.', "F3"},
+        {"24 fps: sign", "+0.125", "24", u'.', "F3"},
+        {"30 fps", "0.1", "30", u'.', "F3"},
+        {"29.97 fps", "10.01", "29.97", u'.', "F300"},
+        {"comma separator", "0,125", "24", u',', "F3"},
+        {"comma separator: a full stop is no number", "0.125", "24", u',', "own 0.125"},
+        {"a word stands as it is", "x", "24", u'.', "own x"},
+        {"a word that is no name", "y", "24", u'.', ""},
+        {"beyond 64 bits stands as it is", "1e300", "24", u'.', ""},
+        {"a frame not in the mapping", "10", "24", u'.', ""},
+        {"off: the value as it is", "0.125", "", u'.', "own 0.125"},
+        {"off: 0.0416667 is no name", "0.0416667", "", u'.', ""},
+        {"off: 1 is the name 1", "1", "", u'.', "F1"},
+        // Exact products, rounded halves to even: no binary rounding on the way.
+        {"25 fps: 2.3 is 57.5", "2.3", "25", u'.', "F58"},
+        {"25 fps: 2.18 is 54.5", "2.18", "25", u'.', "F54"},
+        {"25 fps: -2.3 is -57.5", "-2.3", "25", u'.', "F-58"},
+        {"30 fps: 2.05 is 61.5", "2.05", "30", u'.', "F62"},
+        {"100 fps: 0.575 is 57.5", "0.575", "100", u'.', "F58"},
+        {"12.5 fps: 4.6 is 57.5", "4.6", "12.5", u'.', "F58"},
+        {"12.5 fps: comma separator", "4,6", "12.5", u',', "F58"},
+        {"25 fps: just above a half", "2.3000000000000000000001", "25", u'.', "F58"},
+        {"25 fps: just below a half", "2.2999999999999999999999", "25", u'.', "F57"},
     };
     for (const Row& r : rows)
-        QTest::newRow(r.name) << QString::fromLatin1(r.value) << r.fps << QChar(r.separator)
-                              << QString::fromLatin1(r.viseme);
+        QTest::newRow(r.name) << QString::fromLatin1(r.value) << QString::fromLatin1(r.fps)
+                              << QChar(r.separator) << QString::fromLatin1(r.viseme);
 }
 
 void TimeRemapExportTest::valueTimes()
 {
     QFETCH(QString, value);
-    QFETCH(double, fps);
+    QFETCH(QString, fps);
     QFETCH(QChar, separator);
     QFETCH(QString, viseme);
-    const QStringList mapping{
-        "x=own x", "0.125=own 0.125", "-2=F-2",  "-1=F-1", "0=F0", "1=F1", "2=F2", "3=F3",
-        "4=F4",    "48=F48",          "300=F300"};
-    const ConversionOptions options(true, separator,
-                                    fps > 0 ? std::optional(fps) : std::optional<double>());
+    const QStringList mapping{"x=own x",  "0.125=own 0.125",
+                              "-2=F-2",   "-1=F-1",
+                              "0=F0",     "1=F1",
+                              "2=F2",     "3=F3",
+                              "4=F4",     "48=F48",
+                              "300=F300", "-58=F-58",
+                              "54=F54",   "57=F57",
+                              "58=F58",   "62=F62"};
+    const std::optional<ValueFps> valueFps = ValueFps::FromText(fps);
+    QCOMPARE(valueFps.has_value(), !fps.isEmpty());
+    const ConversionOptions options(true, separator, valueFps);
     // Twice, the second time from the lookup's memory of the first.
     const QString source = QStringLiteral("x\n1\t%1\n2\t%1\n").arg(value);
     QCOMPARE(ConvertBothWays(source, 0, mapping, options),
@@ -582,8 +603,9 @@ void TimeRemapExportTest::valueTimesInHalves()
         source += QStringLiteral("%1\t%2\n").arg(i).arg(frame / 24.0, 0, 'g', 7);
         expected << QStringLiteral("%1 %2").arg(i).arg(DefaultViseme(frame));
     }
-    QCOMPARE(ConvertBothWays(source, 0, kDefaultMapping, ConversionOptions(true, u'.', 24.0)),
-             WithHeader(expected));
+    QCOMPARE(
+        ConvertBothWays(source, 0, kDefaultMapping, ConversionOptions(true, u'.', ValueFps(24))),
+        WithHeader(expected));
 }
 
 void TimeRemapExportTest::sampleBlock()

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 
 #include "convert/DefaultVisemesMapping.h"
+#include "convert/StartFrame.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
 

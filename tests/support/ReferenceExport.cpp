@@ -44,6 +44,8 @@ Lines BreakIntoLines(const std::u16string& text)
         } else if (c == u'\r' || c == u'\n' || c == u'\u2029') {
             lines.push_back(line);
             line.clear();
+        } else if (c == u'\uFDD0' || c == u'\uFDD1') {
+            line += u'\uFFFD';
         } else {
             line += c;
         }
@@ -209,7 +211,8 @@ std::optional<std::int32_t> ReadDecimalStartFrame(const std::u16string& digits, 
     return std::int32_t(value);
 }
 
-// Leading blanks (not TABs), an optional sign, a decimal or hexadecimal number, nothing after.
+} // namespace
+
 std::optional<std::int32_t> ReadStartFrame(const std::u16string& text)
 {
     size_t i = 0;
@@ -228,7 +231,6 @@ std::optional<std::int32_t> ReadStartFrame(const std::u16string& text)
     return ReadDecimalStartFrame(number, negative);
 }
 
-// The frame minus one, in 64 bits: it never wraps. None for a rejected text.
 std::optional<std::int64_t> StartOffset(const std::u16string& startFrame)
 {
     if (Trim(startFrame).empty())
@@ -239,6 +241,8 @@ std::optional<std::int64_t> StartOffset(const std::u16string& startFrame)
     return std::int64_t(*frame) - 1;
 }
 
+namespace {
+
 // The message travels as a C string, so a NUL in the text cannot be part of it.
 std::u16string RejectionMessage(const std::u16string& startFrame)
 {
@@ -246,15 +250,6 @@ std::u16string RejectionMessage(const std::u16string& startFrame)
 }
 
 // ---- A frame field as a number
-
-struct DecimalNumber
-{
-    bool negative = false;
-    std::string integerDigits;
-    std::string fractionDigits;
-    bool negativeExponent = false;
-    std::string exponentDigits;
-};
 
 std::string TakeDigits(const std::u16string& text, size_t& i)
 {
@@ -264,10 +259,11 @@ std::string TakeDigits(const std::u16string& text, size_t& i)
     return digits;
 }
 
-// Sign, digits, separator and digits (one digit at least in all), exponent, nothing else.
-std::optional<DecimalNumber> ParseFrameField(const std::u16string& field, char16_t separator)
+} // namespace
+
+std::optional<FrameNumber> ParseFrameNumber(const std::u16string& field, char16_t separator)
 {
-    DecimalNumber number;
+    FrameNumber number;
     size_t i = 0;
     if (i < field.size() && (field[i] == u'+' || field[i] == u'-'))
         number.negative = field[i++] == u'-';
@@ -291,9 +287,11 @@ std::optional<DecimalNumber> ParseFrameField(const std::u16string& field, char16
     return number;
 }
 
+namespace {
+
 // The exponent's value; past a quadrillion only its sign matters, as no text has that many
 // digits to make up for it.
-std::int64_t ExponentValue(const DecimalNumber& number)
+std::int64_t ExponentValue(const FrameNumber& number)
 {
     constexpr std::int64_t kLimit = 1'000'000'000'000'000;
     std::int64_t value = 0;
@@ -304,7 +302,7 @@ std::int64_t ExponentValue(const DecimalNumber& number)
 
 // Whether a number that is not zero is 1 or more in magnitude: its first non-zero digit
 // stands at a power of ten of 0 or more.
-bool AtLeastOne(const DecimalNumber& number)
+bool AtLeastOne(const FrameNumber& number)
 {
     const std::string digits = number.integerDigits + number.fractionDigits;
     const std::int64_t first = std::int64_t(digits.find_first_not_of('0'));
@@ -312,12 +310,14 @@ bool AtLeastOne(const DecimalNumber& number)
     return power + ExponentValue(number) >= 0;
 }
 
-// The nearest double; none when the number is too large for one, 0 when it is too small.
-std::optional<double> ValueOf(const DecimalNumber& number)
+} // namespace
+
+std::optional<double> ValueOf(const FrameNumber& number)
 {
     const std::string digits = number.integerDigits + number.fractionDigits;
+    const double zero = number.negative ? -0.0 : 0.0;
     if (digits.find_first_not_of('0') == std::string::npos)
-        return 0.0;
+        return zero;
     const std::string text = (number.integerDigits.empty() ? "0" : number.integerDigits) + "." +
                              (number.fractionDigits.empty() ? "0" : number.fractionDigits) + "e" +
                              (number.negativeExponent ? "-" : "") +
@@ -325,13 +325,12 @@ std::optional<double> ValueOf(const DecimalNumber& number)
     double magnitude = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
     if (error == std::errc::result_out_of_range)
-        return AtLeastOne(number) ? std::nullopt : std::optional<double>(0.0);
+        return AtLeastOne(number) ? std::nullopt : std::optional<double>(zero);
     if (error != std::errc() || end != text.data() + text.size())
         throw std::logic_error("reference: from_chars refused " + text);
     return number.negative ? -magnitude : magnitude;
 }
 
-// The nearest integer, halves to the even one; none beyond 64 bits.
 std::optional<std::int64_t> RoundHalfEven(double value)
 {
     const double below = std::floor(value);
@@ -345,18 +344,94 @@ std::optional<std::int64_t> RoundHalfEven(double value)
     return std::int64_t(rounded);
 }
 
-// The rounded field plus the start offset; none when the field is no number or the frame
-// falls outside 32 bits (a failure, where wrapping would give a wrong frame).
-std::optional<std::int32_t> ConvertFrame(const std::u16string& field, std::int64_t startOffset,
-                                         char16_t separator)
+std::optional<std::int64_t> RoundedFrameNumber(const std::u16string& field, char16_t separator)
 {
-    const std::optional<DecimalNumber> number = ParseFrameField(field, separator);
+    const std::optional<FrameNumber> number = ParseFrameNumber(field, separator);
     if (!number)
         return std::nullopt;
     const std::optional<double> value = ValueOf(*number);
     if (!value)
         return std::nullopt;
-    const std::optional<std::int64_t> rounded = RoundHalfEven(*value);
+    return RoundHalfEven(*value);
+}
+
+namespace {
+
+// The digits of a times b, both plain decimal digit strings.
+std::string Product(const std::string& a, const std::string& b)
+{
+    std::vector<int> sums(a.size() + b.size(), 0);
+    for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t j = 0; j < b.size(); ++j)
+            sums[i + j + 1] += (a[i] - '0') * (b[j] - '0');
+    }
+    for (size_t k = sums.size(); k-- > 1;) {
+        sums[k - 1] += sums[k] / 10;
+        sums[k] %= 10;
+    }
+    std::string digits;
+    for (const int digit : sums)
+        digits += char('0' + digit);
+    return digits;
+}
+
+} // namespace
+
+std::optional<std::int64_t> ValueFrame(const std::u16string& value, const std::u16string& fps,
+                                       char16_t separator)
+{
+    const std::optional<FrameNumber> time = ParseFrameNumber(value, separator);
+    const std::optional<FrameNumber> rate = ParseFrameNumber(fps, u'.');
+    if (!time)
+        return std::nullopt;
+    if (!rate)
+        throw std::logic_error("reference: the frames per second are no number");
+    // product = digits x 10^power
+    std::string digits = Product(time->integerDigits + time->fractionDigits,
+                                 rate->integerDigits + rate->fractionDigits);
+    std::int64_t power = ExponentValue(*time) + ExponentValue(*rate) -
+                         std::int64_t(time->fractionDigits.size() + rate->fractionDigits.size());
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty())
+        return 0;
+    const std::int64_t count = std::int64_t(digits.size());
+    if (count - 1 + power >= 19) // 10^19 and more
+        return std::nullopt;
+    if (count + power < -1) // below a hundredth
+        return 0;
+    // Now |power| is small: write the number out with its point.
+    if (power >= 0) {
+        digits += std::string(size_t(power), '0');
+        power = 0;
+    }
+    const size_t fraction = size_t(-power);
+    if (digits.size() <= fraction)
+        digits.insert(0, fraction + 1 - digits.size(), '0');
+    const std::string whole = digits.substr(0, digits.size() - fraction);
+    const std::string rest = digits.substr(digits.size() - fraction);
+    std::uint64_t magnitude = 0; // at most 19 digits
+
+    for (const char digit : whole)
+        magnitude = magnitude * 10 + unsigned(digit - '0');
+    const bool half =
+        !rest.empty() && rest[0] == '5' && rest.find_first_not_of('0', 1) == std::string::npos;
+    const bool aboveHalf = !rest.empty() && rest > "5" && !half;
+    if (aboveHalf || (half && magnitude % 2 == 1))
+        ++magnitude;
+    const std::uint64_t limit = std::uint64_t(1) << 63;
+    if (magnitude > limit - (time->negative ? 0 : 1))
+        return std::nullopt;
+    return time->negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude);
+}
+
+namespace {
+
+// The rounded field plus the start offset; none when the field is no number or the frame
+// falls outside 32 bits (a failure, where wrapping would give a wrong frame).
+std::optional<std::int32_t> ConvertFrame(const std::u16string& field, std::int64_t startOffset,
+                                         char16_t separator)
+{
+    const std::optional<std::int64_t> rounded = RoundedFrameNumber(field, separator);
     if (!rounded)
         return std::nullopt;
     // |startOffset| <= 2^31 + 1, so neither bound overflows.
@@ -476,7 +551,15 @@ ExportOutcome Export(const ExportInput& input)
                 return {ExportOutcome::Kind::ConversionFailed, {}, {}};
             frameText = DecimalText(*frame);
         }
-        output.push_back(RecordLine(frameText, LookupViseme(fields[1], mapping)));
+        std::u16string value = fields[1];
+        if (input.valueFps) {
+            if (const std::optional<std::int64_t> frame =
+                    ValueFrame(value, *input.valueFps, input.decimalSeparator)) {
+                const std::string digits = std::to_string(*frame);
+                value.assign(digits.begin(), digits.end());
+            }
+        }
+        output.push_back(RecordLine(frameText, LookupViseme(value, mapping)));
     }
     return {ExportOutcome::Kind::Written, FileBytes(output), {}};
 }

@@ -205,6 +205,20 @@ void ConvertToolTest::options_data()
     QTest::newRow("--value-fps 24 with a mapping file beyond ASCII")
         << times << QStringList{"--value-fps", " 24 "} << QByteArray("1=\xC3\xA9\n3=three") << c
         << SwitchFile({"1 ", "2 \xC3\xA9", "3 three", "4 ", "5 ", "6 "});
+    // Exact products, where binary floating point gives 57, 55, 61, 57 and 57.
+    const QByteArray halves = "54=even\n55=odd\n57=odd\n58=up\n61=odd\n62=up\n";
+    QTest::newRow("--value-fps 25: 2.3 and 2.18 are 57.5 and 54.5")
+        << QByteArray("Time Remap\n-\n1 2.3\n2 2.18\n") << QStringList{"--value-fps", "25"}
+        << halves << c << SwitchFile({"1 up", "2 even"});
+    QTest::newRow("--value-fps 30: 2.05 is 61.5")
+        << QByteArray("Time Remap\n-\n1 2.05\n") << QStringList{"--value-fps", "30"} << halves << c
+        << SwitchFile({"1 up"});
+    QTest::newRow("--value-fps 100: 0.575 is 57.5")
+        << QByteArray("Time Remap\n-\n1 0.575\n") << QStringList{"--value-fps", "100"} << halves
+        << c << SwitchFile({"1 up"});
+    QTest::newRow("--value-fps 12.5: 4.6 is 57.5")
+        << QByteArray("Time Remap\n-\n1 4.6\n") << QStringList{"--value-fps", "12.5"} << halves << c
+        << SwitchFile({"1 up"});
     QTest::newRow("--value-fps 24, large") << LargeTimesBlock() << QStringList{"--value-fps", "24"}
                                            << QByteArray() << c << LargeBlockFile();
     QTest::newRow("--decimal-separator ,")

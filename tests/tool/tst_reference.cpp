@@ -7,6 +7,7 @@
 #include "TestText.h"
 
 #include "convert/DefaultVisemesMapping.h"
+#include "convert/StartFrame.h"
 #include "convert/TextLines.h"
 #include "convert/Thresholds.h"
 #include "convert/TimeRemapExport.h"
@@ -38,6 +39,7 @@ struct Case
     bool convertFrames = true;
     char16_t separator = u'.';
     bool signature = false; // the tool's files begin with a UTF-8 signature
+    std::optional<std::u16string> valueFps = std::nullopt; // values are times at this rate
 };
 
 reference::ExportInput ModelInput(const Case& c)
@@ -50,6 +52,7 @@ reference::ExportInput ModelInput(const Case& c)
         input.mappingLines.push_back(line.toStdU16String());
     input.convertFrames = c.convertFrames;
     input.decimalSeparator = c.separator;
+    input.valueFps = c.valueFps;
     return input;
 }
 
@@ -57,6 +60,12 @@ reference::ExportInput ModelInput(const Case& c)
 QString Q(const std::u16string& text)
 {
     return QStringView(text).toString();
+}
+
+ConversionOptions Options(const Case& c)
+{
+    return ConversionOptions(c.convertFrames, QChar(c.separator),
+                             c.valueFps ? ValueFps::FromText(Q(*c.valueFps)) : std::nullopt);
 }
 
 bool IsAscii(const std::u16string& text)
@@ -87,8 +96,7 @@ ExportOutcome ThroughWindow(const Case& c, const QString& target)
     try {
         const TextLines mapping = c.mapping ? TextLines::FromText(Q(*c.mapping))
                                             : TextLines::FromLines(DefaultVisemesMapping());
-        ConvertTimeRemap(TextLines::FromText(Q(c.source)), startOffset, mapping,
-                         ConversionOptions{c.convertFrames, QChar(c.separator)})
+        ConvertTimeRemap(TextLines::FromText(Q(c.source)), startOffset, mapping, Options(c))
             .SaveToFile(target);
     } catch (const ConversionError&) {
         return {Kind::ConversionFailed, {}, {}};
@@ -113,9 +121,7 @@ std::optional<ExportOutcome> ThroughBytes(const Case& c, const QString& target)
     if (!source || !mapping)
         return ExportOutcome{Kind::Written, "<ASCII text refused>", {}};
     try {
-        ConvertTimeRemap(*source, startOffset, *mapping,
-                         ConversionOptions{c.convertFrames, QChar(c.separator)})
-            .SaveToFile(target);
+        ConvertTimeRemap(*source, startOffset, *mapping, Options(c)).SaveToFile(target);
     } catch (const ConversionError&) {
         return ExportOutcome{Kind::ConversionFailed, {}, {}};
     }
@@ -180,6 +186,8 @@ ExportOutcome ThroughTool(const Case& c)
                           QStringLiteral("--decimal-separator"), QString(QChar(c.separator))};
     if (!c.convertFrames)
         arguments << QStringLiteral("--keep-frames");
+    if (c.valueFps)
+        arguments << QStringLiteral("--value-fps") << Q(*c.valueFps);
     if (c.mapping) {
         const QString mapping = folder.filePath(QStringLiteral("mapping.txt"));
         if (!WriteAll(mapping, signature + utf8(*c.mapping)))
@@ -562,6 +570,25 @@ const std::vector<HandCase>& HandCases()
              {.source = u"x\n1 3\n\xD800 4", .mapping = u"3=\xDC00\n4=x", .convertFrames = false},
              Records({u"1 \uFFFD", u"\uFFFD x"})},
 
+            // Values that are times: the frame each stands for, computed exactly.
+            {"value times at 25: 2.3 s and 2.18 s are frames 57.5 and 54.5",
+             {.source = u"x\n1\t2.3\n2\t2.18\n3\tx",
+              .mapping = u"57=odd\n58=up\n54=even\n55=odd\nx=word",
+              .valueFps = u"25"},
+             Records({u"1 up", u"2 even", u"3 word"})},
+            {"value times at 30",
+             {.source = u"x\n1\t2.05", .mapping = u"61=B\n62=A", .valueFps = u"30"},
+             Records({u"1 A"})},
+            {"value times at 100, comma separator",
+             {.source = u"x\n1\t0,575\n2\t0.575",
+              .mapping = u"57=D\n58=C",
+              .separator = u',',
+              .valueFps = u"100"},
+             Records({u"1 C", u"2 "})},
+            {"value times at 12.5",
+             {.source = u"x\n1\t4.6", .mapping = u"58=C\n57=D", .valueFps = u"12.5"},
+             Records({u"1 C"})},
+
             // The signature that editors put ahead of text.
             // The tool takes a leading U+FEFF for the file's signature unless one comes first.
             {"U+FEFF before the marker: no marker in the memo",
@@ -693,8 +720,9 @@ std::u16string Value(Random& random, const Style& style)
         }
         return value;
     }
-    Texts misses{u"15", u"3.0", u"-1",    u"100",   u"x=y",
-                 u"=",  u"lo",  u"Remap", u"a\x7F", u"longvalue-9"};
+    // Times, which find frames when values are times.
+    Texts misses{u"15",    u"3.0", u"-1",  u"100",  u"x=y",  u"=",    u"lo",         u"Remap",
+                 u"a\x7F", u"2.3", u"0.1", u"0.02", u"0,04", u"1e-2", u"longvalue-9"};
     if (!style.asciiSource)
         misses.insert(misses.end(), {u"\u00A0", u"\u20AC", u"a\u00A0b", u"\U0001F600", u"\u4E2D",
                                      u"\u0120", u"\u8030", u"\uFF11", u"1\uFF0E5"});
@@ -802,6 +830,10 @@ Case Generated(quint64 seed, const Shape& shape)
     c.convertFrames = Decide(random, shape.convert, 4);
     c.separator = random.OneIn(2) ? u'.' : u',';
     style.fieldSeparator = std::u16string(1, c.separator);
+    if (random.OneIn(4)) {
+        static const Texts rates{u"24", u"25", u"29.97", u"12.5", u"30", u"100", u"1", u"1000"};
+        c.valueFps = random.Pick(rates);
+    }
     c.signature = random.OneIn(4);
 
     static const Texts starts{u"1",   u"1",    u"",     u"  ",         u"10",

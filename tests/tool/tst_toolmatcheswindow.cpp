@@ -29,7 +29,8 @@ struct Settings
     QString source;
     QString start;
     bool keepFrames;
-    QString mapping; // the default rows when null
+    QString mapping;  // the default rows when null
+    QString valueFps; // "Values are times at N" on; empty: off
 };
 
 Outcome ExportWhatTheWindowHolds(TfmMain& window, const QString& target);
@@ -43,6 +44,9 @@ Outcome ExportThroughWindow(TfmMain& window, const Settings& settings, const QSt
     window.swConvertFramNoToInt->setChecked(!settings.keepFrames);
     if (!settings.mapping.isNull())
         SetMemoText(*window.mmVisemesMapping, settings.mapping);
+    window.cbValueTimes->setChecked(!settings.valueFps.isEmpty());
+    if (!settings.valueFps.isEmpty())
+        window.seValueFps->setValue(settings.valueFps.toDouble());
     return ExportWhatTheWindowHolds(window, target);
 }
 
@@ -65,6 +69,8 @@ Outcome ExportThroughTool(const QTemporaryDir& folder, const Settings& settings,
     QStringList arguments{QStringLiteral("--start"), settings.start};
     if (settings.keepFrames)
         arguments << QStringLiteral("--keep-frames");
+    if (!settings.valueFps.isEmpty())
+        arguments << QStringLiteral("--value-fps") << settings.valueFps;
     const auto write = [&folder](const char* name, const QString& text) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
         if (file.open(QIODevice::WriteOnly))
@@ -112,55 +118,69 @@ void ToolMatchesWindowTest::sameOutcome_data()
     QTest::addColumn<QString>("start");
     QTest::addColumn<bool>("keepFrames");
     QTest::addColumn<QString>("mapping");
+    QTest::addColumn<QString>("valueFps"); // "Values are times at N"; empty: off
 
     QFile sample(QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"));
     QVERIFY(sample.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(sample.readAll());
-    QTest::newRow("sample") << text << "1" << false << QString();
-    QTest::newRow("sample, start 10") << text << "10" << false << QString();
-    QTest::newRow("sample, frames kept, start ignored") << text << "abc" << true << QString();
-    QTest::newRow("sample, start $10") << text << "$10" << false << QString();
-    QTest::newRow("sample, empty start") << text << "" << false << QString();
+    QTest::newRow("sample") << text << "1" << false << QString() << QString();
+    QTest::newRow("sample, start 10") << text << "10" << false << QString() << QString();
+    QTest::newRow("sample, frames kept, start ignored")
+        << text << "abc" << true << QString() << QString();
+    QTest::newRow("sample, start $10") << text << "$10" << false << QString() << QString();
+    QTest::newRow("sample, empty start") << text << "" << false << QString() << QString();
     QTest::newRow("mixed breaks, NUL, U+2029, U+00A0, no final break")
         << QStringLiteral("x\rTime Remap\r\n-\n1 0\r2\u0000 1\n3 2\u20294 \u00A0\n"
                           "\t 5.5e0 \t3\t\n7 7")
-        << "1" << false << QStringLiteral("\u00A0=nbsp\r\n3=EE\n3=shadowed");
+        << "1" << false << QStringLiteral("\u00A0=nbsp\r\n3=EE\n3=shadowed") << QString();
     QTest::newRow("frame markers and line separators are no breaks")
         << QStringLiteral(
                "Time Remap\n-\n1\t3\uFDD02\t4\n5\t1\uFDD1\n6\t2\u2028\n7 x\u20282\n8 9\n")
-        << "1" << false << QStringLiteral("1\uFDD1=one\n2=T\uFDD0WO\n9=N\u2028INE\nx\u20282=X");
+        << "1" << false << QStringLiteral("1\uFDD1=one\n2=T\uFDD0WO\n9=N\u2028INE\nx\u20282=X")
+        << QString();
     QTest::newRow("names ignore case; Cyrillic visemes; exponents and halves")
         << QStringLiteral("Time Remap\n-\n2.5 a\n3.5 B\n-0.4 \u0416\n1e3 b\n\n") << "0" << false
-        << QStringLiteral("A=first\nb=second\n\u0436=\u0436\u0443\u043A");
+        << QStringLiteral("A=first\nb=second\n\u0436=\u0436\u0443\u043A") << QString();
     QTest::newRow("no marker: examination from line 1")
-        << QStringLiteral("1 0\n2 1\n3 2\n") << "1" << false << QString();
-    QTest::newRow("start frame rejected") << text << "25 " << false << QString();
-    QTest::newRow("unreadable frame")
-        << QStringLiteral("Time Remap\n-\n1 0\nword 3\n2 1\n") << "1" << false << QString();
+        << QStringLiteral("1 0\n2 1\n3 2\n") << "1" << false << QString() << QString();
+    QTest::newRow("start frame rejected") << text << "25 " << false << QString() << QString();
+    QTest::newRow("unreadable frame") << QStringLiteral("Time Remap\n-\n1 0\nword 3\n2 1\n") << "1"
+                                      << false << QString() << QString();
     QTest::newRow("second marker is a row, switch off")
         << QStringLiteral("Time Remap\n-\n1 0\nTime Remap\n\n") << "1" << true
-        << QStringLiteral("Remap=R");
+        << QStringLiteral("Remap=R") << QString();
 
     // The tool converts files that are all ASCII as bytes, others as UTF-16.
     const QString nul(QChar(u'\0'));
     QTest::newRow("ASCII: lone CRs, NULs, own mapping")
         << "Time Remap\r-\r1" + nul + " 0\r2.5 a\r3.5\tB\r" + nul + "\r-0.4 x=y\r7 7"
-        << "5" << false << QStringLiteral("A=first\r\nb=second\rx=y=z\n7=");
-    QTest::newRow("ASCII: frames kept")
-        << QStringLiteral("x\n12.75 3\nabc 14\n1e3 0\r\n") << "10" << true << QString();
+        << "5" << false << QStringLiteral("A=first\r\nb=second\rx=y=z\n7=") << QString();
+    QTest::newRow("ASCII: frames kept") << QStringLiteral("x\n12.75 3\nabc 14\n1e3 0\r\n") << "10"
+                                        << true << QString() << QString();
     QTest::newRow("e acute in a comment line")
         << QStringLiteral("Take: caf\u00E9\r\nTime Remap\r\n-\r\n1 0\r\n2.5 3\r\n") << "1" << false
-        << QString();
-    QTest::newRow("e acute in a viseme name") << QStringLiteral("Time Remap\n-\n1 0\n2 3\n") << "1"
-                                              << false << QStringLiteral("3=\u00E9t\u00E9\n0=Rest");
+        << QString() << QString();
+    QTest::newRow("e acute in a viseme name")
+        << QStringLiteral("Time Remap\n-\n1 0\n2 3\n") << "1" << false
+        << QStringLiteral("3=\u00E9t\u00E9\n0=Rest") << QString();
     QString rows = QStringLiteral("Time Remap\r\n\tFrame\tseconds\t\r\n");
     for (int i = 0; i < 90000; ++i)
         rows += QStringLiteral("\t%1.5\t%2\t\r\n").arg(i).arg(i % 17);
-    QTest::newRow("large paste, ASCII") << rows << "3" << false << QString();
+    QTest::newRow("large paste, ASCII") << rows << "3" << false << QString() << QString();
     QTest::newRow("large paste, e acute in a comment line")
-        << QStringLiteral("caf\u00E9\r\n") + rows << "3" << false << QString();
+        << QStringLiteral("caf\u00E9\r\n") + rows << "3" << false << QString() << QString();
     QTest::newRow("large paste, unreadable frame in the second half")
-        << rows + QStringLiteral("bad 3\r\n") + rows << "1" << false << QString();
+        << rows + QStringLiteral("bad 3\r\n") + rows << "1" << false << QString() << QString();
+
+    // Values that are times: exact products, halves to even.
+    const QString times = QStringLiteral("Time Remap\n-\n1 2.3\n2 2.18\n3 2.05\n4 0.575\n"
+                                         "5 4.6\n6 10.01\n7 x\n8 -2.3\n");
+    const QString frames = QStringLiteral("54=F54\n55=F55\n57=F57\n58=F58\n61=F61\n62=F62\n"
+                                          "115=F115\n-58=F-58\n300=F300\nx=X");
+    for (const char* fps : {"25", "30", "100", "12.5", "29.97"})
+        QTest::addRow("value times at %s", fps) << times << "1" << false << frames << fps;
+    QTest::newRow("value times, ASCII bytes, large")
+        << rows << "1" << false << QStringLiteral("0=zero\n25=one\n50=two") << "25";
 }
 
 void ToolMatchesWindowTest::sameOutcome()
@@ -169,7 +189,8 @@ void ToolMatchesWindowTest::sameOutcome()
     QFETCH(QString, start);
     QFETCH(bool, keepFrames);
     QFETCH(QString, mapping);
-    const Settings settings{source, start, keepFrames, mapping};
+    QFETCH(QString, valueFps);
+    const Settings settings{source, start, keepFrames, mapping, valueFps};
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     Windows windows;
@@ -211,7 +232,7 @@ void ToolMatchesWindowTest::savedMappingReadsTheSame()
         QCOMPARE(boxes.seen.size(), 0);
     }
     const Settings settings{QStringLiteral("Time Remap\n-\n1 0\n2 1\n3 2\n4 3\n5 x\n6 \n"),
-                            QStringLiteral("1"), false, QString()};
+                            QStringLiteral("1"), false, QString(), QString()};
     const Outcome fromWindow =
         ExportThroughWindow(window, settings, folder.filePath(QStringLiteral("w.dat")));
 

@@ -419,12 +419,16 @@ void MappingWindowTest::valueTimesControls()
 
     w.cbValueTimes->setChecked(true);
     QVERIFY(w.seValueFps->isEnabled());
-    QCOMPARE(w.Options().valueFps, std::optional(24.0));
-    QCOMPARE(w.seValueFps->minimum(), kLeastValueFps);
-    QCOMPARE(w.seValueFps->maximum(), kMostValueFps);
+    QCOMPARE(w.Options().valueFps, std::optional(ValueFps(24)));
+    // The range the README gives.
+    QCOMPARE(w.seValueFps->minimum(), 1.0);
+    QCOMPARE(w.seValueFps->maximum(), 1000.0);
     w.seValueFps->setValue(29.97);
     QCOMPARE(w.seValueFps->text(), "29.97 frames per second");
-    QCOMPARE(w.Options().valueFps, std::optional(29.97));
+    // The decimal shown, not the nearest double.
+    QCOMPARE(w.Options().valueFps->Exact(), (ExactDecimal{2997, 2}));
+    w.seValueFps->setValue(12.5);
+    QCOMPARE(w.Options().valueFps->Exact(), (ExactDecimal{125, 1}));
     w.cbValueTimes->setChecked(false);
     QVERIFY(!w.Options().valueFps);
 }

@@ -7,6 +7,7 @@
 #include "convert/FormatSettings.h"
 #include "convert/ImportTargets.h"
 #include "convert/MappingPresets.h"
+#include "convert/StartFrame.h"
 #include "convert/TimeRemapExport.h"
 
 #include <QCommandLineParser>
@@ -27,7 +28,7 @@ struct ToolOptions
     std::optional<QString> mappingFile;
     QString preset = QStringLiteral("default"); // the mapping when no file is given
     QChar decimalSeparator = FormatSettings::FromSystemLocale().decimalSeparator;
-    std::optional<double> valueFps;
+    std::optional<ValueFps> valueFps;
     bool check = false;
     ImportTarget target = ImportTarget::Generic;
     bool verbose = false;
@@ -219,10 +220,9 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
 
     if (parser.isSet(tool.valueFps)) {
         // As a number is written in a script, whatever the locale.
-        bool read = false;
         const QString value = parser.value(tool.valueFps);
-        const double fps = value.trimmed().toDouble(&read);
-        if (!read || !(fps >= kLeastValueFps && fps <= kMostValueFps))
+        const std::optional<ValueFps> fps = ValueFps::FromText(value);
+        if (!fps)
             return UsageError(QStringLiteral("--value-fps \"%1\": give the frames per second of "
                                              "the values, a number from %2 to %3 such as 24 or "
                                              "29.97.")

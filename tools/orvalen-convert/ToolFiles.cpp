@@ -95,7 +95,7 @@ ToolFailure ReadFailure(const char* role, const QString& fileName, const platfor
 TextLines Decoded(const QByteArray& bytes)
 {
     // UTF-16 never needs more units than UTF-8 has bytes; TextLines adds its read-ahead.
-    QString text(bytes.size() + TextLines::kReadAhead, Qt::Uninitialized);
+    QString text(bytes.size() + kReadAheadUnits, Qt::Uninitialized);
     platform::PreferLargePages(text.constData(), size_t(text.size()) * sizeof(QChar));
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());

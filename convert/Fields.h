@@ -1,16 +1,14 @@
 #pragma once
 
+// The fields of a line: runs of characters other than TAB and blank, after trimming.
+
 #include "base/Bits.h"
 #include "base/CodeUnits.h"
 #include "base/Compiler.h"
-#include "convert/FrameNumber.h" // ReadFrameNumber, ReadRoundedFrameNumber, RoundHalfEven
 
 #include <QChar>
-#include <QString>
 #include <QStringView>
 
-#include <bit>
-#include <optional>
 #include <vector>
 
 using FieldList = std::vector<QStringView>;
@@ -140,17 +138,3 @@ inline LeadingFields FirstTwoFields(QStringView line, qsizetype readable) noexce
 
 // Empties output, then fills it with the fields of input (VisitFields). Returns their number.
 qsizetype Split(QStringView input, FieldList& output);
-
-// The one case-insensitive comparison, used for the marker line and the mapping names:
-// Qt's case folding, character by character. Texts of different length never match.
-template <class Char> bool SameTextIgnoreCase(Units<Char> a, Units<Char> b) noexcept;
-inline bool SameTextIgnoreCase(QStringView a, QStringView b) noexcept
-{
-    return SameTextIgnoreCase(UnitsOf(a), UnitsOf(b));
-}
-
-// Reads the Start Frame text as a 32-bit integer: leading blanks, an optional sign, then
-// decimal digits or hexadecimal digits after "$", "x", "X", "0x" or "0X" (32 bits read as
-// two's complement), nothing after. Throws std::runtime_error
-// "'<text>' is not a valid integer value" when it is not one.
-qint32 ReadStartFrame(const QString& text);

@@ -1,53 +1,9 @@
-#include "convert/TextServices.h"
+#include "convert/StartFrame.h"
 
+#include "convert/Fields.h"
+
+#include <optional>
 #include <stdexcept>
-
-qsizetype Split(QStringView input, FieldList& output)
-{
-    output.clear();
-    VisitFields(input, [&output](QStringView field) {
-        output.push_back(field);
-        return true;
-    });
-    return qsizetype(output.size());
-}
-
-namespace {
-char16_t FoldAscii(char16_t c) noexcept
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
-}
-
-int CompareIgnoreCase(std::u16string_view a, std::u16string_view b) noexcept
-{
-    return ViewOf(a).compare(ViewOf(b), Qt::CaseInsensitive);
-}
-int CompareIgnoreCase(std::string_view a, std::string_view b) noexcept
-{
-    // Bytes beyond ASCII are read as Latin-1 characters.
-    return QLatin1StringView(a.data(), qsizetype(a.size()))
-        .compare(QLatin1StringView(b.data(), qsizetype(b.size())), Qt::CaseInsensitive);
-}
-} // namespace
-
-template <class Char> bool SameTextIgnoreCase(Units<Char> a, Units<Char> b) noexcept
-{
-    if (a.size() != b.size())
-        return false;
-    // Names and the marker are nearly always ASCII; Qt's folding agrees with this there.
-    // From the first other character on, Qt decides (it folds e.g. U+212A to 'k').
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char16_t x = CharOf(a[i]);
-        const char16_t y = CharOf(b[i]);
-        if (x >= 0x80 || y >= 0x80)
-            return CompareIgnoreCase(a.substr(i), b.substr(i)) == 0;
-        if (FoldAscii(x) != FoldAscii(y))
-            return false;
-    }
-    return true;
-}
-template bool SameTextIgnoreCase(Units<char16_t>, Units<char16_t>) noexcept;
-template bool SameTextIgnoreCase(Units<char>, Units<char>) noexcept;
 
 namespace {
 bool IsDigit(char16_t c) noexcept
@@ -122,4 +78,11 @@ qint32 ReadStartFrame(const QString& text)
     throw std::runtime_error(QStringLiteral("'%1' is not a valid integer value")
                                  .arg(QString(text).remove(QChar(u'\0')))
                                  .toStdString());
+}
+
+qint64 ReadStartOffset(const QString& startFrameText)
+{
+    if (Trim(startFrameText).isEmpty())
+        return 0;
+    return qint64(ReadStartFrame(startFrameText)) - 1;
 }

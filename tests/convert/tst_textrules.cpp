@@ -1,13 +1,16 @@
 #include "TestText.h"
 
-#include "convert/TextServices.h"
+#include "convert/Fields.h"
+#include "convert/FrameNumber.h"
+#include "convert/StartFrame.h"
 #include "convert/TimeRemapExport.h"
+#include "convert/VisemeLookup.h"
 
 #include <QTest>
 
 #include <limits>
 
-class TextServicesTest : public QObject
+class TextRulesTest : public QObject
 {
     Q_OBJECT
 
@@ -33,7 +36,7 @@ private slots:
     void roundingBeyond64Bits();
 };
 
-void TextServicesTest::trim_data()
+void TextRulesTest::trim_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -49,14 +52,14 @@ void TextServicesTest::trim_data()
     QTest::newRow("DEL and line separator stay") << U(u"\x7f\u2028") << U(u"\x7f\u2028");
 }
 
-void TextServicesTest::trim()
+void TextRulesTest::trim()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(Trim(text).toString(), expected);
 }
 
-void TextServicesTest::split_data()
+void TextRulesTest::split_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QStringList>("fields");
@@ -70,7 +73,7 @@ void TextServicesTest::split_data()
     QTest::newRow("controls are no separators") << "a\rb\x01 c" << QStringList{"a\rb\x01", "c"};
 }
 
-void TextServicesTest::split()
+void TextRulesTest::split()
 {
     QFETCH(QString, input);
     QFETCH(QStringList, fields);
@@ -100,7 +103,7 @@ QStringList FieldsOf(const LeadingFields& fields)
     return result;
 }
 
-void TextServicesTest::firstTwoFields_data()
+void TextRulesTest::firstTwoFields_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("count");
@@ -133,7 +136,7 @@ void TextServicesTest::firstTwoFields_data()
                               << QStringList{"1.00005e+06", "12"};
 }
 
-void TextServicesTest::firstTwoFields()
+void TextRulesTest::firstTwoFields()
 {
     QFETCH(QString, line);
     QFETCH(int, count);
@@ -150,7 +153,7 @@ void TextServicesTest::firstTwoFields()
     }
 }
 
-void TextServicesTest::firstTwoFieldsReadAheadAgrees()
+void TextRulesTest::firstTwoFieldsReadAheadAgrees()
 {
     // Every line of up to 16 characters from a small alphabet: reading ahead gives what the
     // loop gives, views included.
@@ -176,7 +179,7 @@ void TextServicesTest::firstTwoFieldsReadAheadAgrees()
     }
 }
 
-void TextServicesTest::sameTextIgnoreCase_data()
+void TextRulesTest::sameTextIgnoreCase_data()
 {
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
@@ -209,7 +212,7 @@ void TextServicesTest::sameTextIgnoreCase_data()
     QTest::newRow("non-ASCII, ASCII differs after") << U(u"\u00E9a") << U(u"\u00C9b") << false;
 }
 
-void TextServicesTest::sameTextIgnoreCase()
+void TextRulesTest::sameTextIgnoreCase()
 {
     QFETCH(QString, a);
     QFETCH(QString, b);
@@ -220,7 +223,7 @@ void TextServicesTest::sameTextIgnoreCase()
     QCOMPARE(same, a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0);
 }
 
-void TextServicesTest::startFrame_data()
+void TextRulesTest::startFrame_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
@@ -253,14 +256,14 @@ void TextServicesTest::startFrame_data()
         << "000000000002147483647" << std::numeric_limits<int>::max();
 }
 
-void TextServicesTest::startFrame()
+void TextRulesTest::startFrame()
 {
     QFETCH(QString, text);
     QFETCH(int, value);
     QCOMPARE(ReadStartFrame(text), value);
 }
 
-void TextServicesTest::rejectedStartFrame_data()
+void TextRulesTest::rejectedStartFrame_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("blank after") << "25 ";
@@ -288,7 +291,7 @@ void TextServicesTest::rejectedStartFrame_data()
     QTest::newRow("fullwidth digit") << U(u"\uFF11");
 }
 
-void TextServicesTest::rejectedStartFrame()
+void TextRulesTest::rejectedStartFrame()
 {
     QFETCH(QString, text);
     try {
@@ -300,7 +303,7 @@ void TextServicesTest::rejectedStartFrame()
     }
 }
 
-void TextServicesTest::rejectionMessageShowsTheWholeText()
+void TextRulesTest::rejectionMessageShowsTheWholeText()
 {
     // A NUL would end the message early; the text after it is still shown.
     try {
@@ -317,7 +320,7 @@ void TextServicesTest::rejectionMessageShowsTheWholeText()
     }
 }
 
-void TextServicesTest::startOffset_data()
+void TextRulesTest::startOffset_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<qint64>("offset");
@@ -333,14 +336,14 @@ void TextServicesTest::startOffset_data()
     QTest::newRow("smallest does not wrap") << "-2147483648" << qint64(-2147483649);
 }
 
-void TextServicesTest::startOffset()
+void TextRulesTest::startOffset()
 {
     QFETCH(QString, text);
     QFETCH(qint64, offset);
     QCOMPARE(ReadStartOffset(text), offset);
 }
 
-void TextServicesTest::roundHalfEven_data()
+void TextRulesTest::roundHalfEven_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<qint64>("expected");
@@ -360,7 +363,7 @@ void TextServicesTest::roundHalfEven_data()
     QTest::newRow("-2^63") << -9223372036854775808.0 << std::numeric_limits<qint64>::min();
 }
 
-void TextServicesTest::roundHalfEven()
+void TextRulesTest::roundHalfEven()
 {
     QFETCH(double, value);
     QFETCH(qint64, expected);
@@ -369,7 +372,7 @@ void TextServicesTest::roundHalfEven()
     QCOMPARE(*rounded, expected);
 }
 
-void TextServicesTest::roundingBeyond64Bits()
+void TextRulesTest::roundingBeyond64Bits()
 {
     for (double value :
          {9223372036854775808.0, -9223372036854777856.0, 1e300, -1e300,
@@ -378,5 +381,5 @@ void TextServicesTest::roundingBeyond64Bits()
     QCOMPARE(RoundHalfEven(9223372036854774784.0).value_or(0), qint64(9223372036854774784));
 }
 
-QTEST_APPLESS_MAIN(TextServicesTest)
-#include "tst_textservices.moc"
+QTEST_APPLESS_MAIN(TextRulesTest)
+#include "tst_textrules.moc"
