@@ -2,7 +2,7 @@
 
 #include "convert/ErrorBoxText.h"
 #include "convert/RowLoop.h"
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <QHash>
 

@@ -10,7 +10,7 @@
 #include "convert/TextLines.h"
 #include "convert/TextServices.h"
 #include "convert/TimeRemapExport.h"
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,7 +3,7 @@
 #include "Unprivileged.h"
 
 #include "switchfile/OutputLineList.h"
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 #include "base/LargePages.h"
 #include "convert/StreamedExport.h"
 #include "convert/TextLines.h"
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <QDir>
 #include <QStringDecoder>
@@ -11,8 +11,6 @@
 #include <new>
 
 namespace {
-
-constexpr char kSignature[] = "\xEF\xBB\xBF"; // an editor's UTF-8 signature, no part of the text
 
 // A source read as a stream that gives more than it may.
 struct StreamTooLarge
@@ -37,42 +35,10 @@ QString Cause(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The signature's size at the start of a regular file.
-qint64 SignatureSize(const platform::InputFile& file)
-{
-    char start[3];
-    if (file.Size() < 3)
-        return 0;
-    file.ReadAt(0, start, 3);
-    return QByteArrayView(start, 3) == QByteArrayView(kSignature) ? 3 : 0;
-}
-
-// A whole file's text without the signature; empty when a stream gives more than most bytes.
-std::optional<QByteArray> ReadText(platform::InputFile& file, qint64 most)
-{
-    if (file.Regular())
-        return ReadToEnd(file, SignatureSize(file));
-    std::optional<QByteArray> bytes = ReadStream(file, most);
-    if (bytes && bytes->startsWith(kSignature))
-        bytes->remove(0, 3);
-    return bytes;
-}
-
 std::u16string_view PathOf(const QString& fileName, QString& native)
 {
     native = QDir::toNativeSeparators(fileName);
     return UnitsOf(native);
-}
-
-// Opens an input file of the tool, "-" standard input.
-void Open(std::optional<platform::InputFile>& file, const QString& fileName)
-{
-    if (Standard(fileName)) {
-        file.emplace(platform::StandardInput());
-        return;
-    }
-    QString native;
-    file.emplace(PathOf(fileName, native));
 }
 
 // The failure of reading one of the tool's input files, as its line tells it.
@@ -105,7 +71,7 @@ TextLines Decoded(const QByteArray& bytes)
 // The source's whole text, as the export and the check read it.
 QByteArray SourceText(platform::InputFile& source)
 {
-    std::optional<QByteArray> text = ReadText(source, kMostStreamSourceBytes);
+    std::optional<QByteArray> text = ReadWithoutSignature(source, kMostStreamSourceBytes);
     if (!text)
         throw StreamTooLarge();
     return std::move(*text);
@@ -151,7 +117,7 @@ template <class Work> auto OnSource(const QString& fileName, Work&& work)
     constexpr const char* kRole = "SOURCE";
     try {
         std::optional<platform::InputFile> file;
-        Open(file, fileName);
+        platform::OpenInput(file, fileName);
         return work(*file);
     } catch (const platform::FileError& error) {
         throw ReadFailure(kRole, fileName, error);
@@ -215,10 +181,10 @@ QByteArray ReadMapping(const QString& fileName)
                                                     .arg(kMostMappingBytes >> 20);
     try {
         std::optional<platform::InputFile> file;
-        Open(file, fileName);
+        platform::OpenInput(file, fileName);
         if (file->Size() > kMostMappingBytes)
             throw ToolFailure(kRole, tooLarge);
-        std::optional<QByteArray> text = ReadText(*file, kMostMappingBytes);
+        std::optional<QByteArray> text = ReadWithoutSignature(*file, kMostMappingBytes);
         if (!text)
             throw ToolFailure(kRole, tooLarge);
         return std::move(*text);

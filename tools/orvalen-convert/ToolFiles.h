@@ -1,8 +1,8 @@
 #pragma once
 
 #include "convert/MappingFile.h"
-#include "convert/PieceReader.h"
 #include "convert/TimeRemapExport.h"
+#include "platform/InputFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,7 +37,7 @@ private:
 };
 
 // The name of standard input or output on the command line.
-inline constexpr QStringView kStandardStream = u"-";
+using platform::kStandardStream;
 
 // A file's name at the start of a message about its lines, "NAME:LINE: ...": as given, or
 // "<stdin>" for standard input.

@@ -1,6 +1,6 @@
 #include "ConvertTool.h"
 
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <QtGlobal>
 

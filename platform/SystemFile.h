@@ -4,7 +4,7 @@
 // created or emptied, a file replaced only once its new content is whole, and a file read
 // through one opening. Free of Qt so that each platform's part builds on its own.
 
-#include "switchfile/SwitchFileFormat.h"
+#include "platform/CodePages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,9 +13,6 @@
 #include <string_view>
 
 namespace platform {
-
-using switchfile::kUtf8CodePage;
-using switchfile::Preamble;
 
 // The encoding of text files: the ANSI code page on Windows, UTF-8 elsewhere.
 unsigned SystemCodePage();
