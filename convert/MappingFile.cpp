@@ -1,6 +1,7 @@
 #include "convert/MappingFile.h"
 
 #include "convert/TextLines.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,9 +19,8 @@ QString Shown(const QString& fileName)
 }
 
 // The system's reason as a clause: without the full stop that some reasons end in.
-QString Reason(const QFileDevice& file)
+QString Clause(QString reason)
 {
-    QString reason = file.errorString();
     while (reason.endsWith(u'.'))
         reason.chop(1);
     return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
@@ -29,6 +29,19 @@ QString Reason(const QFileDevice& file)
 [[noreturn]] void Fail(const QString& message)
 {
     throw MappingFileError(message.toStdString());
+}
+
+// The 1-based line, broken as the memo breaks lines, that the bytes end in.
+qsizetype LineAtEnd(QByteArrayView text)
+{
+    qsizetype line = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        if (text[i] == '\r' || text[i] == '\n')
+            ++line;
+    }
+    return line;
 }
 
 // The 1-based line, broken as the memo breaks lines, of the first bytes that are not UTF-8.
@@ -55,13 +68,9 @@ qsizetype FirstBadLine(QByteArrayView text)
     return line;
 }
 
-} // namespace
-
-std::optional<QStringList> MappingLinesFromBytes(const QByteArray& bytes, qsizetype* badLine)
+// The lines of a text without a signature (MappingLinesFromBytes).
+std::optional<QStringList> LinesOfText(QByteArrayView text, qsizetype* badLine)
 {
-    QByteArrayView text(bytes);
-    if (text.startsWith(kSignature))
-        text = text.sliced(kSignature.size());
     // The signature is gone; a second one is text, as the tool reads it.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
                                                        QStringConverter::Flag::Stateless);
@@ -84,6 +93,16 @@ std::optional<QStringList> MappingLinesFromBytes(const QByteArray& bytes, qsizet
     return list;
 }
 
+} // namespace
+
+std::optional<QStringList> MappingLinesFromBytes(const QByteArray& bytes, qsizetype* badLine)
+{
+    QByteArrayView text(bytes);
+    if (text.startsWith(kSignature))
+        text = text.sliced(kSignature.size());
+    return LinesOfText(text, badLine);
+}
+
 std::optional<QByteArray> MappingFileBytes(const QStringList& lines, qsizetype* badLine)
 {
     QByteArray bytes;
@@ -100,42 +119,61 @@ std::optional<QByteArray> MappingFileBytes(const QStringList& lines, qsizetype* 
     return bytes;
 }
 
+MappingFileError::MappingFileError(const QString& message, const platform::TextFileError& cause,
+                                   qsizetype line)
+    : std::runtime_error(message.toStdString()), cause_(cause), line_(line)
+{}
+
+QByteArray ReadMappingBytes(const QString& fileName)
+{
+    using Kind = platform::TextFileError::Kind;
+    try {
+        return platform::ReadUtf8File(fileName, kMostMappingFileBytes);
+    } catch (const platform::TextFileError& error) {
+        const QString shown = Shown(fileName);
+        switch (error.WhatFailed()) {
+        case Kind::Folder:
+            throw MappingFileError(QStringLiteral("Cannot open the mapping \"%1\": it is a folder. "
+                                                  "Choose a text file of value=viseme lines.")
+                                       .arg(shown),
+                                   error);
+        case Kind::Open:
+            throw MappingFileError(QStringLiteral("Cannot open the mapping \"%1\": %2. Check the "
+                                                  "name and that you may read the file.")
+                                       .arg(shown, Clause(error.Reason())),
+                                   error);
+        case Kind::TooLarge:
+            throw MappingFileError(QStringLiteral("Cannot open the mapping \"%1\": it is larger "
+                                                  "than %2 MiB, which no mapping comes near. "
+                                                  "Choose a text file of value=viseme lines.")
+                                       .arg(shown)
+                                       .arg(kMostMappingFileBytes >> 20),
+                                   error);
+        case Kind::Read:
+        case Kind::Changed:
+            throw MappingFileError(QStringLiteral("Cannot read the mapping \"%1\": %2. Try "
+                                                  "again, or copy the file to another place "
+                                                  "first.")
+                                       .arg(shown, Clause(error.Reason())),
+                                   error);
+        case Kind::NotUtf8:
+            break;
+        }
+        const qsizetype line = LineAtEnd(error.Before());
+        throw MappingFileError(QStringLiteral("Cannot open the mapping \"%1\": line %2 is not "
+                                              "UTF-8 text. Save the file as UTF-8 in a text "
+                                              "editor, then open it again.")
+                                   .arg(shown)
+                                   .arg(line),
+                               error, line);
+    }
+}
+
 QStringList ReadMappingFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (QFileInfo(fileName).isDir())
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": it is a folder. Choose a text file "
-                            "of value=viseme lines.")
-                 .arg(Shown(fileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": %2. Check the name and that you "
-                            "may read the file.")
-                 .arg(Shown(fileName), Reason(file)));
-    const auto tooLarge = [&] {
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": it is larger than %2 MiB, which no "
-                            "mapping comes near. Choose a text file of value=viseme lines.")
-                 .arg(Shown(fileName))
-                 .arg(kMostMappingFileBytes >> 20));
-    };
-    if (file.size() > kMostMappingFileBytes)
-        tooLarge();
-    // A pipe has no size: what it gives is read up to one byte past the limit.
-    const QByteArray bytes =
-        file.isSequential() ? file.read(kMostMappingFileBytes + 1) : file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("Cannot read the mapping \"%1\": %2. Try again, or copy the file "
-                            "to another place first.")
-                 .arg(Shown(fileName), Reason(file)));
-    if (bytes.size() > kMostMappingFileBytes)
-        tooLarge();
-    qsizetype badLine = 0;
-    std::optional<QStringList> lines = MappingLinesFromBytes(bytes, &badLine);
-    if (!lines)
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": line %2 is not UTF-8 text. Save "
-                            "the file as UTF-8 in a text editor, then open it again.")
-                 .arg(Shown(fileName))
-                 .arg(badLine));
-    return *std::move(lines);
+    std::optional<QStringList> lines = LinesOfText(ReadMappingBytes(fileName), nullptr);
+    Q_ASSERT(lines); // ReadMappingBytes gives UTF-8 only
+    return lines ? *std::move(lines) : QStringList();
 }
 
 void WriteMappingFile(const QString& fileName, const QStringList& lines)
@@ -154,12 +192,12 @@ void WriteMappingFile(const QString& fileName, const QStringList& lines)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. Choose another folder or "
                             "file name.")
-                 .arg(Shown(fileName), Reason(file)));
+                 .arg(Shown(fileName), Clause(file.errorString())));
     const auto failedWrite = [&] {
         // The temporary file goes with the object; the old file stays.
         Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. Nothing was changed; free "
                             "some room or choose another place.")
-                 .arg(Shown(fileName), Reason(file)));
+                 .arg(Shown(fileName), Clause(file.errorString())));
     };
     // A short write is continued, so that a failure comes with the system's reason.
     for (qsizetype done = 0; done < bytes->size();) {

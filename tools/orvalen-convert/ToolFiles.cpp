@@ -17,6 +17,10 @@ struct StreamTooLarge
 {
 };
 
+const QString kChangedWhileRead =
+    QStringLiteral(" changed while it was read (cut short, saved again or still being written); "
+                   "nothing was written: run again once it is complete");
+
 bool Standard(const QString& fileName)
 {
     return fileName == kStandardStream;
@@ -45,10 +49,7 @@ std::u16string_view PathOf(const QString& fileName, QString& native)
 ToolFailure ReadFailure(const char* role, const QString& fileName, const platform::FileError& error)
 {
     if (dynamic_cast<const platform::ChangedError*>(&error))
-        return ToolFailure(role, Quoted(fileName) +
-                                     QStringLiteral(" changed while it was read (cut short, saved "
-                                                    "again or still being written); nothing was "
-                                                    "written: run again once it is complete"));
+        return ToolFailure(role, Quoted(fileName) + kChangedWhileRead);
     if (dynamic_cast<const platform::OpenError*>(&error))
         return ToolFailure(role, QStringLiteral("cannot open ") + Quoted(fileName) +
                                      QStringLiteral(": ") + Cause(error) +
@@ -175,21 +176,36 @@ QByteArray MessageBytes(const QString& text)
 QByteArray ReadMapping(const QString& fileName)
 {
     constexpr const char* kRole = "MAPPING";
-    const QString tooLarge = Quoted(fileName) + QStringLiteral(" is larger than %1 MiB, which no "
-                                                               "mapping comes near; give the file "
-                                                               "of \"value=viseme\" lines")
-                                                    .arg(kMostMappingBytes >> 20);
+    using Kind = platform::TextFileError::Kind;
     try {
-        std::optional<platform::InputFile> file;
-        platform::OpenInput(file, fileName);
-        if (file->Size() > kMostMappingBytes)
-            throw ToolFailure(kRole, tooLarge);
-        std::optional<QByteArray> text = ReadWithoutSignature(*file, kMostMappingBytes);
-        if (!text)
-            throw ToolFailure(kRole, tooLarge);
-        return std::move(*text);
-    } catch (const platform::FileError& error) {
-        throw ReadFailure(kRole, fileName, error);
+        return ReadMappingBytes(fileName);
+    } catch (const MappingFileError& error) {
+        Q_ASSERT(error.Cause());
+        const platform::TextFileError& cause = *error.Cause();
+        switch (cause.WhatFailed()) {
+        case Kind::Folder:
+        case Kind::Open:
+            throw ToolFailure(kRole, QStringLiteral("cannot open ") + Quoted(fileName) +
+                                         QStringLiteral(": ") + cause.Reason() +
+                                         QStringLiteral("; give a file that you may read"));
+        case Kind::Read:
+            throw ToolFailure(kRole, QStringLiteral("cannot read ") + Quoted(fileName) +
+                                         QStringLiteral(": ") + cause.Reason());
+        case Kind::Changed:
+            throw ToolFailure(kRole, Quoted(fileName) + kChangedWhileRead);
+        case Kind::TooLarge:
+            throw ToolFailure(kRole, Quoted(fileName) +
+                                         QStringLiteral(" is larger than %1 MiB, which no mapping "
+                                                        "comes near; give the file of "
+                                                        "\"value=viseme\" lines")
+                                             .arg(kMostMappingBytes >> 20));
+        case Kind::NotUtf8:
+            throw ToolFailure(kRole, Quoted(fileName) +
+                                         QStringLiteral(": line %1 is not UTF-8 text; save the "
+                                                        "file as UTF-8 in a text editor")
+                                             .arg(error.Line()));
+        }
+        throw;
     }
 }
 
