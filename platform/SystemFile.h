@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ std::u16string ArgumentText(std::string_view bytes);
 // Text for a message: UTF-8, with the units that ArgumentText made of stray bytes given back
 // as those bytes (on Windows, where there are none, plain UTF-8).
 std::string MessageBytes(std::u16string_view text);
+
+// The process's own standard input and output, which a command names "-".
+struct StandardInput
+{
+};
+struct StandardOutput
+{
+};
 
 // A failure the system reported; what() is the system's description of it, in UTF-8.
 class FileError : public std::runtime_error
@@ -70,13 +79,33 @@ public:
     using ReadError::ReadError;
 };
 
-// The process's own standard input and output, which a command names "-".
-struct StandardInput
+// What tells a file apart from every other on the system, whatever path or link names it:
+// the device and the inode (on Windows the volume and the file index).
+struct FileIdentity
 {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    // Neither a regular file nor a folder: a pipe, a fifo, a terminal, a device.
+    bool stream = false;
+    bool operator==(const FileIdentity& other) const noexcept
+    {
+        return device == other.device && file == other.file;
+    }
 };
-struct StandardOutput
-{
-};
+// The identity of the file a path leads to (links followed); empty when there is none.
+std::optional<FileIdentity> IdentityOf(std::u16string_view path);
+std::optional<FileIdentity> IdentityOf(StandardInput);
+std::optional<FileIdentity> IdentityOf(StandardOutput);
+
+// Throws CreateError, with the system's reason, where ReplacementFile(path) would: creates
+// nothing and changes nothing. (A fifo is not opened: it may wait for a reader.)
+void CheckReplaceable(std::u16string_view path);
+
+// From now on SIGTERM, SIGINT and SIGHUP (those the process does not ignore) remove the new
+// files of ReplacementFile objects that are not committed, then end the process with status
+// 128 plus the signal's number. On Windows it does nothing: the console's Ctrl+C ends the
+// process as before, and a new file may stay beside its target.
+void RemoveNewFilesOnInterrupt();
 
 // A file opened for reading and writing, shared with nobody, replacing any file of the
 // name. Written in place; closed at the latest when the object goes.
@@ -133,6 +162,7 @@ private:
 
     std::intptr_t handle_ = -1;
     bool direct_ = false;
+    int slot_ = -1; // where an interrupt finds the new file's name; -1 when none
     // The system's names of the new file and of the file it replaces; empty when direct.
 #if defined(_WIN32)
     std::wstring temporary_, target_;

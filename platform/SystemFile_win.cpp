@@ -149,6 +149,77 @@ std::wstring NewNameBeside(const std::wstring& target)
 
 } // namespace
 
+namespace {
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE file)
+{
+    if (file == nullptr || file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const DWORD type = GetFileType(file);
+    if (type != FILE_TYPE_DISK) // a pipe or a console has no index; the handle tells it apart
+        return FileIdentity{0, std::uint64_t(reinterpret_cast<std::uintptr_t>(file)), true};
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        return std::nullopt;
+    return FileIdentity{
+        information.dwVolumeSerialNumber,
+        (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow, false};
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path)
+{
+    if (path.find(u'\0') != std::u16string_view::npos)
+        return std::nullopt;
+    const std::wstring name = SystemPath<CreateError>(path);
+    // No access asked for: the file's identity only, a folder's too.
+    const HANDLE file =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::optional<FileIdentity> identity = IdentityOfHandle(file);
+    CloseHandle(file);
+    return identity;
+}
+
+std::optional<FileIdentity> IdentityOf(StandardInput)
+{
+    return IdentityOfHandle(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+std::optional<FileIdentity> IdentityOf(StandardOutput)
+{
+    return IdentityOfHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+void CheckReplaceable(std::u16string_view path)
+{
+    const std::wstring name = SystemPath<CreateError>(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            throw CreateError(Describe(ERROR_DIRECTORY_NOT_SUPPORTED));
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            throw CreateError(Describe(ERROR_ACCESS_DENIED));
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND)
+        throw CreateError(Describe(error));
+    const std::wstring full = FullPath(name);
+    const std::size_t slash = full.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
+    const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES)
+        throw CreateError(Describe(ERROR_PATH_NOT_FOUND));
+    if (!(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw CreateError(Describe(ERROR_DIRECTORY));
+}
+
+void RemoveNewFilesOnInterrupt() {}
+
 unsigned SystemCodePage()
 {
     return GetACP();

@@ -154,9 +154,6 @@ void ConvertToolTest::options_data()
     QTest::newRow("--start=-4, the value after =")
         << kBlock << QStringList{"--start=-4"} << QByteArray() << c
         << SwitchFile({"-3 EE", "-1 OO", "8 "});
-    QTest::newRow("--start given twice: the last counts")
-        << kBlock << QStringList{"--start", "10", "--start", "2"} << QByteArray() << c
-        << SwitchFile({"3 EE", "5 OO", "14 "});
     QTest::newRow("options after the files")
         << kBlock << QStringList{"--start", "10"} << QByteArray() << c
         << SwitchFile({"11 EE", "13 OO", "22 "});
@@ -529,6 +526,41 @@ void ConvertToolTest::usageError_data()
     QTest::newRow("source and mapping both standard input")
         << QStringList{QStringLiteral("--mapping"), QStringLiteral("-"), QStringLiteral("-"), o}
         << "SOURCE and --mapping cannot both read standard input.";
+    // Standard input by the names the system gives it: the second reader would get nothing.
+    for (const char* name : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+        const QString stdinName = QString::fromLatin1(name);
+        QTest::addRow("--mapping %s, source -", name)
+            << QStringList{QStringLiteral("--mapping"), stdinName, QStringLiteral("-"), o}
+            << "SOURCE and --mapping cannot both read standard input.";
+        QTest::addRow("--mapping -, source %s", name)
+            << QStringList{QStringLiteral("--mapping"), QStringLiteral("-"), stdinName, o}
+            << "SOURCE and --mapping cannot both read standard input.";
+    }
+    // An option of one value given twice: which one was meant is not for the tool to guess.
+    QTest::newRow("--start given twice") << QStringList{QStringLiteral("--start"),
+                                                        QStringLiteral("10"),
+                                                        QStringLiteral("--start"),
+                                                        QStringLiteral("2"),
+                                                        s,
+                                                        o}
+                                         << "--start is given 2 times; give it once.";
+    QTest::newRow("--preset given twice")
+        << QStringList{QStringLiteral("--preset"), QStringLiteral("rhubarb"),
+                       QStringLiteral("--preset=empty"), s, o}
+        << "--preset is given 2 times; give it once.";
+    QTest::newRow("--mapping given twice")
+        << QStringList{QStringLiteral("--mapping"), s, QStringLiteral("--mapping"), s, s, o}
+        << "--mapping is given 2 times; give it once.";
+    QTest::newRow("--target given twice")
+        << QStringList{QStringLiteral("--check"), QStringLiteral("--target"),
+                       QStringLiteral("blender"), QStringLiteral("--target"),
+                       QStringLiteral("moho"),    s}
+        << "--target is given 2 times; give it once.";
+    QTest::newRow("--decimal-separator given three times")
+        << QStringList{QStringLiteral("--decimal-separator=,"),
+                       QStringLiteral("--decimal-separator=."),
+                       QStringLiteral("--decimal-separator=,"), s, o}
+        << "--decimal-separator is given 3 times; give it once.";
 }
 
 // Told on standard error: why, then how the tool is called; nothing is read or written.
@@ -554,6 +586,9 @@ void ConvertToolTest::decimalSeparatorRejected_data()
     QTest::addColumn<QByteArray>("reason");
     QTest::newRow("two characters") << QStringLiteral("..") << QByteArray("exactly one character");
     QTest::newRow("empty") << QString() << QByteArray("exactly one character");
+    // One character of two UTF-16 units: told as what it is, not as two characters.
+    QTest::newRow("beyond U+FFFF")
+        << QStringLiteral("\U0001F600") << QByteArray("one character, but beyond U+FFFF");
     QTest::newRow("digit 0") << QStringLiteral("0") << QByteArray("A digit");
     QTest::newRow("digit 5") << QStringLiteral("5") << QByteArray("A digit");
     QTest::newRow("minus") << QStringLiteral("-") << QByteArray("signs");

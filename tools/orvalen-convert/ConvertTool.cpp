@@ -10,6 +10,7 @@
 #include "convert/TimeRemapExport.h"
 
 #include <QCommandLineParser>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <exception>
@@ -34,7 +35,8 @@ struct ToolOptions
     bool json = false;
     bool quiet = false;
     QString source;
-    QString output; // empty with --check
+    QString output;           // empty with --check
+    platform::RunFiles files; // the source and the mapping file, which no output replaces
 };
 
 QString Usage()
@@ -88,6 +90,9 @@ struct ToolParser
         QString text = parser.helpText();
         text.remove(0, text.indexOf(u'\n') + 1); // Qt's usage line, which knows no program name
         return Usage() + u'\n' + text +
+               QStringLiteral("\nOptions come before or after the files; \"--\" ends them, for a "
+                              "file whose name\nbegins with \"-\": %1 -- -keys.txt out.dat\n")
+                   .arg(QLatin1StringView(kProgram)) +
                QStringLiteral("\nExit status: 0 the file is written (with --check: it would be), "
                               "1 a row or a\nfile fails (\"Error Source!\" and the reason on "
                               "standard error), 2 the start\nframe is rejected, 64 a usage "
@@ -165,10 +170,12 @@ struct Parsed
 };
 
 // An argument as text, where it is no file name: bytes that are no UTF-8 are read as U+FFFD,
-// as the text of a file is.
+// as the text of a file is; a leading U+FEFF stays, as every other character.
 QString AsText(const QString& argument)
 {
-    return QString::fromUtf8(MessageBytes(argument));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                       QStringConverter::Flag::Stateless);
+    return decoder.decode(MessageBytes(argument));
 }
 
 Parsed UsageError(const QString& problem)
@@ -192,6 +199,17 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
     if (parser.isSet(tool.version)) {
         parsed.request = Request::Version;
         return parsed;
+    }
+
+    // An option that takes a value, given twice: which one was meant is not for the tool to
+    // guess.
+    for (const QCommandLineOption* option :
+         {&tool.start, &tool.mapping, &tool.preset, &tool.decimalSeparator, &tool.valueFps,
+          &tool.target}) {
+        if (parser.values(*option).size() > 1)
+            return UsageError(QStringLiteral("--%1 is given %2 times; give it once.")
+                                  .arg(option->names().constLast())
+                                  .arg(parser.values(*option).size()));
     }
 
     ToolOptions& options = parsed.options;
@@ -273,9 +291,14 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
     options.source = files[0];
     if (!options.check)
         options.output = files[1];
-    if (options.source == kStandardStream && options.mappingFile == kStandardStream)
+    try {
+        options.files.AddInput(QStringLiteral("source"), options.source);
+        if (options.mappingFile)
+            options.files.AddInput(QStringLiteral("mapping"), *options.mappingFile);
+    } catch (const platform::StandardInputTwice&) {
         return UsageError(QStringLiteral("SOURCE and --mapping cannot both read standard "
                                          "input."));
+    }
     return parsed;
 }
 
@@ -333,7 +356,7 @@ int Export(const ToolOptions& options, std::FILE* errors)
     }
     const bool written = RunOrTell(errors, false, [&] {
         const MappingText mapping = ReadMappingText(options);
-        WriteOutput(options.output,
+        WriteOutput(options.files, options.output,
                     ConvertSource(options.source, startOffset, mapping, Conversion(options)));
     });
     return written ? kWritten : kConversionFailed;

@@ -39,12 +39,6 @@ QString Cause(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-std::u16string_view PathOf(const QString& fileName, QString& native)
-{
-    native = QDir::toNativeSeparators(fileName);
-    return UnitsOf(native);
-}
-
 // The failure of reading one of the tool's input files, as its line tells it.
 ToolFailure ReadFailure(const char* role, const QString& fileName, const platform::FileError& error)
 {
@@ -123,6 +117,12 @@ template <class Work> auto OnSource(const QString& fileName, Work&& work)
     } catch (const platform::FileError& error) {
         throw ReadFailure(kRole, fileName, error);
     } catch (const ConversionError& error) {
+        if (error.OutOfRange())
+            throw ToolFailure::AtLine(fileName, error.Line() + 1,
+                                      QStringLiteral("frame '%1' with the start frame lies beyond "
+                                                     "the 32-bit range; correct the frame, or the "
+                                                     "start frame given with --start")
+                                          .arg(error.Field()));
         throw ToolFailure::AtLine(fileName, error.Line() + 1,
                                   QStringLiteral("'%1' is not a frame number; correct or remove "
                                                  "the row, or give the decimal separator it uses "
@@ -139,11 +139,17 @@ template <class Work> auto OnSource(const QString& fileName, Work&& work)
     }
 }
 
-template <class Char>
-void Write(platform::ReplacementFile& file, std::span<const BasicOutputLineList<Char>> lists)
+constexpr const char* kOutput = "OUTPUT";
+
+// An output refused before anything is written.
+ToolFailure CreateFailure(const QString& fileName, const platform::CreateError& error)
 {
-    BasicOutputLineList<Char>::WriteTo(file, lists);
-    file.Commit();
+    if (const auto* input = dynamic_cast<const platform::ReplacesInput*>(&error))
+        return ToolFailure(kOutput,
+                           QStringLiteral("is the %1 file; nothing written").arg(input->Role()));
+    return ToolFailure(kOutput, QStringLiteral("cannot create ") + Quoted(fileName, true) +
+                                    QStringLiteral(": ") + Cause(error) +
+                                    QStringLiteral("; nothing was written"));
 }
 
 } // namespace
@@ -230,31 +236,32 @@ TextLines ReadSourceLines(const QString& fileName)
     return OnSource(fileName, [](platform::InputFile& file) { return Decoded(SourceText(file)); });
 }
 
-void WriteOutput(const QString& fileName, const ConvertedSource& converted)
+void WriteOutput(const platform::RunFiles& run, const QString& fileName,
+                 const ConvertedSource& converted)
 {
-    constexpr const char* kRole = "OUTPUT";
-    QString native;
-    std::optional<platform::ReplacementFile> file;
     try {
-        if (Standard(fileName))
-            file.emplace(platform::StandardOutput());
-        else
-            file.emplace(PathOf(fileName, native));
+        run.WriteOutput(fileName, [&](platform::ReplacementFile& file) {
+            if (const auto* parts = std::get_if<std::vector<ByteOutputLineList>>(&converted))
+                ByteOutputLineList::WriteTo(file, std::span<const ByteOutputLineList>(*parts));
+            else
+                OutputLineList::WriteTo(file, std::span(&std::get<OutputLineList>(converted), 1));
+        });
     } catch (const platform::CreateError& error) {
-        throw ToolFailure(kRole, QStringLiteral("cannot create ") + Quoted(fileName, true) +
-                                     QStringLiteral(": ") + Cause(error) +
-                                     QStringLiteral("; nothing was written"));
+        throw CreateFailure(fileName, error);
+    } catch (const platform::OutputWriteError& error) {
+        throw ToolFailure(kOutput, QStringLiteral("cannot write ") + Quoted(fileName, true) +
+                                       QStringLiteral(": ") + Cause(error) +
+                                       (error.Direct() ? QStringLiteral("; part of it may have "
+                                                                        "been written")
+                                                       : QStringLiteral("; it is as it was")));
     }
+}
+
+void CheckOutput(const platform::RunFiles& run, const QString& fileName)
+{
     try {
-        if (const auto* parts = std::get_if<std::vector<ByteOutputLineList>>(&converted))
-            Write(*file, std::span<const ByteOutputLineList>(*parts));
-        else
-            Write(*file, std::span(&std::get<OutputLineList>(converted), 1));
-    } catch (const platform::WriteError& error) {
-        throw ToolFailure(kRole, QStringLiteral("cannot write ") + Quoted(fileName, true) +
-                                     QStringLiteral(": ") + Cause(error) +
-                                     (file->Direct() ? QStringLiteral("; part of it may have "
-                                                                      "been written")
-                                                     : QStringLiteral("; it is as it was")));
+        run.CheckOutput(fileName);
+    } catch (const platform::CreateError& error) {
+        throw CreateFailure(fileName, error);
     }
 }

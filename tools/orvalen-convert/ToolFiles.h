@@ -3,6 +3,7 @@
 #include "convert/MappingFile.h"
 #include "convert/TimeRemapExport.h"
 #include "platform/InputFiles.h"
+#include "platform/OutputFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -72,9 +73,13 @@ ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
 // line breaks), for the check. Throws ToolFailure.
 TextLines ReadSourceLines(const QString& fileName);
 
-// Writes the converted source to the output file as the window's export writes its file.
-// Throws ToolFailure.
-void WriteOutput(const QString& fileName, const ConvertedSource& converted);
+// Writes the converted source to the output file as the window's export writes its file, unless
+// it is one of the run's inputs. Throws ToolFailure.
+void WriteOutput(const platform::RunFiles& run, const QString& fileName,
+                 const ConvertedSource& converted);
+
+// Throws ToolFailure where WriteOutput would refuse the output before writing. Creates nothing.
+void CheckOutput(const platform::RunFiles& run, const QString& fileName);
 
 // A file name or text for a message: on standard error it shows as the bytes it came from.
 QByteArray MessageBytes(const QString& text);
