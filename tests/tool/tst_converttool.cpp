@@ -609,9 +609,9 @@ void ConvertToolTest::decimalSeparatorRejected()
     QCOMPARE(run.exitCode, 64);
     QVERIFY2(run.err.endsWith("\n" + kUsage), run.err);
     const QByteArray why = run.err.chopped(kUsage.size() + 1);
-    QVERIFY2(
-        why.startsWith("orvalen-convert: --decimal-separator \"" + separator.toUtf8() + "\": "),
-        why);
+    // A control character is shown escaped, as every message line shows it.
+    const QByteArray shown = separator == u"\t" ? QByteArray("\\t") : separator.toUtf8();
+    QVERIFY2(why.startsWith("orvalen-convert: --decimal-separator \"" + shown + "\": "), why);
     QVERIFY2(why.contains(reason), why);
     QVERIFY2(why.endsWith("Give one character such as \".\" or \",\"."), why);
     QCOMPARE(run.out, QByteArray());

@@ -15,6 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
+
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -151,15 +154,42 @@ std::u16string AsTheToolReadsIt(const std::u16string& text, bool signature)
 
 // What the model says the tool gives for the case, which the window's outcome is unless
 // the tool reads the texts differently.
+// A message line as the tool prints it: control characters escaped (\n, \r, \t, \e, \xHH for
+// other C0 controls and DEL, \uHHHH for C1 controls), so that it stays one line.
+std::u16string ToolMessageLine(const std::u16string& message)
+{
+    std::u16string line;
+    for (const char16_t c : message) {
+        const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+        if (!control) {
+            line += c;
+            continue;
+        }
+        char escaped[8];
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == 0x1B)
+            std::snprintf(escaped, sizeof escaped, "\\%c",
+                          c == u'\n'   ? 'n'
+                          : c == u'\r' ? 'r'
+                          : c == u'\t' ? 't'
+                                       : 'e');
+        else
+            std::snprintf(escaped, sizeof escaped, c < 0x80 ? "\\x%02x" : "\\u%04x", unsigned(c));
+        line.append(escaped, escaped + std::strlen(escaped));
+    }
+    return line;
+}
+
 ExportOutcome ToolExpectation(const Case& c, const ExportOutcome& window)
 {
     reference::ExportInput input = ModelInput(c);
     input.source = AsTheToolReadsIt(c.source, c.signature);
     if (c.mapping)
         input.mappingText = AsTheToolReadsIt(*c.mapping, c.signature);
-    if (input.source == c.source && input.mappingText == c.mapping)
-        return window;
-    return reference::Export(input);
+    ExportOutcome expected = input.source == c.source && input.mappingText == c.mapping
+                                 ? window
+                                 : reference::Export(input);
+    expected.message = ToolMessageLine(expected.message);
+    return expected;
 }
 
 // orvalen-convert on the case's files; a failure that leaves an output file, or prints other

@@ -8,6 +8,7 @@
 #include "convert/ImportTargets.h"
 #include "convert/MappingPresets.h"
 #include "convert/TimeRemapExport.h"
+#include "platform/InputFiles.h"
 
 #include <QCommandLineParser>
 #include <QStringDecoder>
@@ -35,7 +36,8 @@ struct ToolOptions
     bool json = false;
     bool quiet = false;
     QString source;
-    QString output;           // empty with --check
+    QString output; // empty with --check when not given
+    bool outputGiven = false;
     platform::RunFiles files; // the source and the mapping file, which no output replaces
 };
 
@@ -289,7 +291,8 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
         return UsageError(
             QStringLiteral("%1 files given; give SOURCE and OUTPUT only.").arg(files.size()));
     options.source = files[0];
-    if (!options.check)
+    options.outputGiven = files.size() == 2;
+    if (options.outputGiven)
         options.output = files[1];
     try {
         options.files.AddInput(QStringLiteral("source"), options.source);
@@ -337,7 +340,7 @@ template <class Work> bool RunOrTell(std::FILE* errors, bool quiet, Work&& work)
     }
     if (!quiet) {
         Print(errors, QStringLiteral("Error Source!"));
-        Print(errors, line);
+        Print(errors, EscapeControls(line));
     }
     return false;
 }
@@ -351,7 +354,7 @@ int Export(const ToolOptions& options, std::FILE* errors)
     try {
         startOffset = ReadStartOffset(options.start);
     } catch (const std::exception& e) {
-        Print(errors, ErrorBoxText(QString::fromUtf8(e.what())));
+        Print(errors, EscapeControls(ErrorBoxText(QString::fromUtf8(e.what()))));
         return kStartFrameRejected;
     }
     const bool written = RunOrTell(errors, false, [&] {
@@ -362,9 +365,58 @@ int Export(const ToolOptions& options, std::FILE* errors)
     return written ? kWritten : kConversionFailed;
 }
 
+// Whether the files the check reads can be opened (nothing is read).
+bool InputsOpen(const ToolOptions& options)
+{
+    try {
+        std::optional<platform::InputFile> file;
+        platform::OpenInput(file, options.source);
+        if (options.mappingFile)
+            platform::OpenInput(file, *options.mappingFile);
+        return true;
+    } catch (const platform::FileError&) {
+        return false;
+    }
+}
+
+// What the check tells before it reads, as the export tells it before it writes: a rejected
+// start frame (which the check's report holds, unless the files cannot be read for one), then
+// an OUTPUT that the export would refuse (checked without creating anything). The exit status
+// when the check ends here.
+std::optional<int> CheckBeforeReading(const ToolOptions& options, std::FILE* out, std::FILE* errors)
+{
+    bool startRejected = false;
+    try {
+        ReadStartOffset(options.start);
+    } catch (const std::exception&) {
+        startRejected = true;
+    }
+    if (startRejected) {
+        if (!options.quiet && !InputsOpen(options)) {
+            // The start frame's line alone; the file's failure follows on standard error.
+            std::optional<Diagnostics> start = CheckTimeRemap(
+                TextLines(), options.start, TextLines(), Conversion(options), options.target);
+            if (start) {
+                std::erase_if(start->items,
+                              [](const Diagnostic& d) { return d.memo != Memo::StartFrame; });
+                start->summary = {0, 0, 1, 0};
+                PrintCheck(*start, {LineName(options.source), QString(), false, options.json}, out);
+            }
+        }
+        return std::nullopt;
+    }
+    if (!options.outputGiven)
+        return std::nullopt;
+    const bool writable =
+        RunOrTell(errors, options.quiet, [&] { CheckOutput(options.files, options.output); });
+    return writable ? std::nullopt : std::optional<int>(kConversionFailed);
+}
+
 // The check of the export on the same files, printed; exits as the export would.
 int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
 {
+    if (const std::optional<int> status = CheckBeforeReading(options, out, errors))
+        return *status;
     std::optional<Diagnostics> checked;
     const bool read = RunOrTell(errors, options.quiet, [&] {
         const TextLines mapping = MappingLines(ReadMappingText(options));
@@ -413,8 +465,9 @@ int RunConvertTool(const QStringList& arguments, std::FILE* out, std::FILE* erro
                                                QStringLiteral(ORVALEN_VERSION)));
         return kWritten;
     case Request::UsageError:
-        Print(errors, QStringLiteral("%1: %2\n%3Run \"%1 --help\" for the options.")
-                          .arg(QLatin1StringView(kProgram), parsed.problem, Usage()));
+        Print(errors,
+              QStringLiteral("%1: %2\n%3Run \"%1 --help\" for the options.")
+                  .arg(QLatin1StringView(kProgram), EscapeControls(parsed.problem), Usage()));
         return kUsageError;
     case Request::Run:
         break;

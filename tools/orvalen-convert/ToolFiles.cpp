@@ -179,6 +179,42 @@ QByteArray MessageBytes(const QString& text)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
+QString EscapeControls(QStringView line)
+{
+    QString escaped;
+    bool any = false;
+    qsizetype from = 0; // the start of the units still to append as they are
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i].unicode();
+        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F))
+            continue;
+        any = true;
+        escaped += line.sliced(from, i - from);
+        from = i + 1;
+        switch (c) {
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case 0x1B:
+            escaped += QStringLiteral("\\e");
+            break;
+        default:
+            escaped += QString::fromLatin1(c < 0x80 ? "\\x%1" : "\\u%1")
+                           .arg(uint(c), c < 0x80 ? 2 : 4, 16, QLatin1Char('0'));
+        }
+    }
+    if (!any)
+        return line.toString();
+    escaped += line.sliced(from);
+    return escaped;
+}
+
 QByteArray ReadMapping(const QString& fileName)
 {
     constexpr const char* kRole = "MAPPING";

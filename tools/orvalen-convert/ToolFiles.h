@@ -83,3 +83,8 @@ void CheckOutput(const platform::RunFiles& run, const QString& fileName);
 
 // A file name or text for a message: on standard error it shows as the bytes it came from.
 QByteArray MessageBytes(const QString& text);
+
+// A message line with its control characters escaped, so that it stays one line and a name or
+// text cannot steer the terminal: \n, \r, \t, \e, other C0 controls and DEL as \xHH, C1
+// controls as \u0085.
+QString EscapeControls(QStringView line);
