@@ -137,6 +137,10 @@ const QByteArray kSource = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t
 const QByteArray kOtherSource = "Time Remap\r\n-\r\n7 0\r\n";
 const QByteArray kOutput = SwitchFile({"2 EE", "4 OO"});
 const QByteArray kErrorSource = "Error Source!\n";
+// What follows the reason of a usage error.
+const QByteArray kUsageLines = "Usage: orvalen-convert [options] SOURCE OUTPUT\n"
+                               "       orvalen-convert --check [options] SOURCE [OUTPUT]\n"
+                               "Run \"orvalen-convert --help\" for the options.\n";
 const QList<QByteArray> kDefaultVisemes{"Rest", "AH", "G",  "EE", "FV",  "L", "MBP", "O",
                                         "R",    "S",  "EH", "OO", "Etc", "O", "OO"};
 
@@ -191,6 +195,7 @@ enum class Setup {
     FullFileSystem,       // "small/", a file system with no room left
     ReadOnlyAsUser,       // "take.dat" read-only, the tool run as an unprivileged user
     ReadOnlyFolderAsUser, // "ro/" read-only, "ro/take.dat" writable, run as that user too
+    LinkToSource,         // "link.txt", a symbolic link to "source.txt"
 };
 
 } // namespace
@@ -343,6 +348,103 @@ void ToolFilesTest::filesAsTheyCome_data()
         << kErrorSource + "OUTPUT: cannot create \"\": No such file or directory; nothing was "
                           "written\n"
         << FolderState() << QByteArray();
+
+    // What the tool reads, it never overwrites: the same file by any path or link.
+    const QByteArray isSource = kErrorSource + "OUTPUT: is the source file; nothing written\n";
+    for (const char* output : {"source.txt", "./source.txt", "/proc/self/cwd/source.txt"}) {
+        QTest::addRow("output is the source, as %s", output)
+            << Setup::Files << files({{"source.txt", kSource}}) << Child{{"source.txt", output}}
+            << 1 << isSource << FolderState() << QByteArray();
+    }
+    QTest::newRow("output is a link to the source")
+        << Setup::LinkToSource << files({{"source.txt", kSource}})
+        << Child{{"source.txt", "link.txt"}} << 1 << isSource << FolderState() << QByteArray();
+    QTest::newRow("output is the source, read through a link")
+        << Setup::LinkToSource << files({{"source.txt", kSource}})
+        << Child{{"link.txt", "source.txt"}} << 1 << isSource << FolderState() << QByteArray();
+    QTest::newRow("output is the mapping")
+        << Setup::Files << files({{"source.txt", kSource}, {"m.map", "3=AH\n"}})
+        << Child{{"--mapping", "m.map", "source.txt", "./m.map"}} << 1
+        << kErrorSource + "OUTPUT: is the mapping file; nothing written\n"
+        << FolderState() << QByteArray();
+
+    // Arguments are names exactly as given: a leading U+FEFF is part of the name.
+    QTest::newRow("output name beginning with U+FEFF, a file without it beside")
+        << Setup::Files << files({{"source.txt", kSource}, {"dst.txt", "IMPORTANT"}})
+        << Child{{"source.txt", "\xEF\xBB\xBF"
+                                "dst.txt"}}
+        << 0 << QByteArray()
+        << files({{"\xEF\xBB\xBF"
+                   "dst.txt",
+                   file(kOutput)}})
+        << QByteArray();
+    QTest::newRow("source name beginning with U+FEFF, a file without it beside")
+        << Setup::Files << files({{"a.txt", kSource}})
+        << Child{{"\xEF\xBB\xBF"
+                  "a.txt",
+                  "take.dat"}}
+        << 1
+        << kErrorSource + "SOURCE: cannot open \"\xEF\xBB\xBF"
+                          "a.txt\": No such file or "
+                          "directory; give a file that you may read\n"
+        << FolderState() << QByteArray();
+
+    // Standard input is read once: naming it twice is a usage error, whatever the name.
+    const QByteArray twice = "orvalen-convert: SOURCE and --mapping cannot both read standard "
+                             "input.\n" +
+                             kUsageLines;
+    for (const char* name : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+        QTest::addRow("mapping %s, source -", name)
+            << Setup::Files << FolderState() << Child{{"--mapping", name, "-", "o.dat"}, kSource}
+            << 64 << twice << FolderState() << QByteArray();
+    }
+
+    // One mapping reader for the window and the tool.
+    QTest::newRow("mapping that is not UTF-8")
+        << Setup::Files << files({{"source.txt", kSource}, {"m.map", "1=AH\r\n3=\xFF\r\n"}})
+        << Child{{"--mapping", "m.map", "source.txt", "take.dat"}} << 1
+        << kErrorSource + "MAPPING: \"m.map\": line 2 is not UTF-8 text; save the file as UTF-8 "
+                          "in a text editor\n"
+        << FolderState() << QByteArray();
+
+    QTest::newRow("an option of one value given twice")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"--preset", "rhubarb", "--preset", "empty", "source.txt", "take.dat"}} << 64
+        << "orvalen-convert: --preset is given 2 times; give it once.\n" + kUsageLines
+        << FolderState() << QByteArray();
+    QTest::newRow("--check with an OUTPUT that cannot be created")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"--check", "source.txt", "nowhere/out.dat"}} << 1
+        << kErrorSource + "OUTPUT: cannot create \"nowhere/out.dat\": No such file or "
+                          "directory; nothing was written\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("frame beyond 32 bits")
+        << Setup::Files << files({{"source.txt", "Time Remap\n-\n1 0\n99999999999 1\n"}})
+        << Child{{"source.txt", "take.dat"}} << 1
+        << kErrorSource + "source.txt:4: frame '99999999999' with the start frame lies beyond "
+                          "the 32-bit range; correct the frame, or the start frame given with "
+                          "--start\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("decimal separator beyond U+FFFF")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"--decimal-separator", "\xF0\x9F\x98\x80", "source.txt", "take.dat"}} << 64
+        << "orvalen-convert: --decimal-separator \"\xF0\x9F\x98\x80\": The decimal separator "
+           "is one character, but beyond U+FFFF, where frame numbers cannot take it. Give one "
+           "character such as \".\" or \",\".\n" +
+               kUsageLines
+        << FolderState() << QByteArray();
+    // One diagnostic, one line; nothing steers the terminal.
+    QTest::newRow("output name holding a line break")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"source.txt", "a\nb/take.dat"}} << 1
+        << kErrorSource + "OUTPUT: cannot create \"a\\nb/take.dat\": No such file or "
+                          "directory; nothing was written\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("source name holding ESC")
+        << Setup::Files << FolderState() << Child{{"s\x1B[2J.txt", "take.dat"}} << 1
+        << kErrorSource + "SOURCE: cannot open \"s\\e[2J.txt\": No such file or directory; "
+                          "give a file that you may read\n"
+        << FolderState() << QByteArray();
 }
 
 void ToolFilesTest::filesAsTheyCome()
@@ -413,6 +515,9 @@ void ToolFilesTest::filesAsTheyCome()
         QCOMPARE(::mkdir((folder + "/ro").constData(), 0755), 0);
         QVERIFY(rawfiles::Write(folder + "/ro/take.dat", "old content"));
         QCOMPARE(::chmod((folder + "/ro").constData(), 0555), 0);
+        break;
+    case Setup::LinkToSource:
+        QCOMPARE(::symlink("source.txt", (folder + "/link.txt").constData()), 0);
         break;
     case Setup::Files:
         break;
