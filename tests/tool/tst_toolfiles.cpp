@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -214,6 +215,8 @@ private slots:
     void sourceChangedWhileRead_data();
     void sourceChangedWhileRead();
     void checkNamesFilesByTheirBytes();
+    void interruptedWrite_data();
+    void interruptedWrite();
 };
 
 void ToolFilesTest::initTestCase()
@@ -617,6 +620,89 @@ void ToolFilesTest::checkNamesFilesByTheirBytes()
     QVERIFY2(json.out.contains(",\"file\":\"m\\udcff\\\\\\\".txt\"}\n"), json.out);
     QVERIFY2(json.out.contains(",\"file\":\"s\\udcff.txt\"}\n"), json.out);
     QVERIFY2(QString::fromUtf8(json.out).toUtf8() == json.out, json.out); // all UTF-8
+}
+
+// An interrupt while the output is written leaves no new file beside it and the old file as it
+// was; the tool ends with 128 plus the signal's number. The signal comes once the new file is
+// there (and holds so many bytes): the tool is stopped when it is seen, so that the signal
+// lands at that moment however fast the writing goes.
+void ToolFilesTest::interruptedWrite_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<qint64>("written"); // bytes in the new file when the signal comes
+    for (const auto& [signal, name] : {std::pair(SIGTERM, "SIGTERM"), std::pair(SIGINT, "SIGINT"),
+                                       std::pair(SIGHUP, "SIGHUP")}) {
+        for (const qint64 written : {qint64(0), qint64(1) << 20, qint64(8) << 20})
+            QTest::addRow("%s, %lld bytes written", name, static_cast<long long>(written))
+                << signal << written;
+    }
+}
+
+void ToolFilesTest::interruptedWrite()
+{
+    QFETCH(int, signal);
+    QFETCH(qint64, written);
+    static const QByteArray source = [] {
+        QByteArray block = "Time Remap\n-\n";
+        for (int i = 0; i < 2000000; ++i)
+            block += QByteArray::number(i) + '\t' + QByteArray::number(i % 15) + '\n';
+        return block;
+    }();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QVERIFY(rawfiles::Write(folder + "/source.txt", source));
+    QVERIFY(rawfiles::Write(folder + "/take.dat", "old content"));
+    const FolderState before = rawfiles::StateOf(folder);
+
+    QByteArray program(ORVALEN_CONVERT), sourceName("source.txt"), outputName("take.dat");
+    char* argv[] = {program.data(), sourceName.data(), outputName.data(), nullptr};
+    QByteArray locale = "LC_ALL=C.UTF-8";
+    char* envp[] = {locale.data(), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.constData()) != 0)
+            ::_exit(127);
+        ::execve(argv[0], argv, envp);
+        ::_exit(127);
+    }
+    QVERIFY(pid > 0);
+
+    // Stopped once the new file is there with the bytes asked for, or when the tool ended.
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        DIR* entries = ::opendir(folder.constData());
+        while (const dirent* entry = entries ? ::readdir(entries) : nullptr) {
+            struct stat file;
+            if (QByteArrayView(entry->d_name).startsWith(".take.dat.orvalen-") &&
+                ::fstatat(::dirfd(entries), entry->d_name, &file, 0) == 0 &&
+                file.st_size >= written) {
+                ::kill(pid, SIGSTOP);
+                seen = true;
+                break;
+            }
+        }
+        if (entries)
+            ::closedir(entries);
+    }
+    if (seen) {
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        QFAIL("the tool took more than 60 s");
+    }
+
+    QVERIFY2(seen, "the tool ended before its new file was seen");
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 128 + signal);
+    QCOMPARE(rawfiles::StateOf(folder), before);
 }
 
 QTEST_GUILESS_MAIN(ToolFilesTest)
