@@ -1,12 +1,11 @@
 #include "convert/MappingFile.h"
 
 #include "convert/TextLines.h"
+#include "platform/OutputFiles.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -186,26 +185,22 @@ void WriteMappingFile(const QString& fileName, const QStringList& lines)
                             "Remove it, then save again.")
                  .arg(Shown(fileName))
                  .arg(badLine));
-    // Written beside and renamed over the old file when complete. Unbuffered: Qt 6.4's commit
-    // renames even when flushing its buffer failed, and a file cut short would replace the old.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // Written beside and renamed over the old file when complete.
+    try {
+        platform::WriteReplacing(fileName, [&](platform::ReplacementFile& file) {
+            file.Write(std::string_view(bytes->constData(), size_t(bytes->size())));
+        });
+    } catch (const platform::CreateError& error) {
         Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. Choose another folder or "
                             "file name.")
-                 .arg(Shown(fileName), Clause(file.errorString())));
-    const auto failedWrite = [&] {
-        // The temporary file goes with the object; the old file stays.
-        Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. Nothing was changed; free "
-                            "some room or choose another place.")
-                 .arg(Shown(fileName), Clause(file.errorString())));
-    };
-    // A short write is continued, so that a failure comes with the system's reason.
-    for (qsizetype done = 0; done < bytes->size();) {
-        const qint64 written = file.write(bytes->constData() + done, bytes->size() - done);
-        if (written <= 0)
-            failedWrite();
-        done += written;
+                 .arg(Shown(fileName), Clause(QString::fromUtf8(error.what()))));
+    } catch (const platform::OutputWriteError& error) {
+        Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. %3")
+                 .arg(Shown(fileName), Clause(QString::fromUtf8(error.what())),
+                      error.Direct() ? QStringLiteral("Part of it may have been written; free "
+                                                      "some room or choose another place, then "
+                                                      "save again.")
+                                     : QStringLiteral("Nothing was changed; free some room or "
+                                                      "choose another place.")));
     }
-    if (!file.commit())
-        failedWrite();
 }

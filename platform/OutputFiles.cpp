@@ -69,23 +69,37 @@ void RunFiles::CheckOutput(const QString& fileName) const
     CheckReplaceable(UnitsOf(native));
 }
 
+namespace {
+
+void WriteAndCommit(ReplacementFile& file, const std::function<void(ReplacementFile&)>& write)
+{
+    try {
+        write(file);
+        file.Commit();
+    } catch (const WriteError& error) {
+        throw OutputWriteError(error, file.Direct());
+    }
+}
+
+} // namespace
+
+void WriteReplacing(const QString& fileName, const std::function<void(ReplacementFile&)>& write)
+{
+    const QString native = QDir::toNativeSeparators(fileName);
+    ReplacementFile file(UnitsOf(native));
+    WriteAndCommit(file, write);
+}
+
 void RunFiles::WriteOutput(const QString& fileName,
                            const std::function<void(ReplacementFile&)>& write) const
 {
     RefuseInputs(fileName);
-    std::optional<ReplacementFile> file;
-    if (fileName == kStandardStream) {
-        file.emplace(StandardOutput());
-    } else {
-        const QString native = QDir::toNativeSeparators(fileName);
-        file.emplace(UnitsOf(native));
+    if (fileName != kStandardStream) {
+        WriteReplacing(fileName, write);
+        return;
     }
-    try {
-        write(*file);
-        file->Commit();
-    } catch (const WriteError& error) {
-        throw OutputWriteError(error, file->Direct());
-    }
+    ReplacementFile file{StandardOutput()};
+    WriteAndCommit(file, write);
 }
 
 } // namespace platform

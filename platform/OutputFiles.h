@@ -53,6 +53,11 @@ private:
     bool direct_;
 };
 
+// Writes a file of the name through a ReplacementFile that write fills and that is then
+// committed: an existing file is replaced only once the new one is whole. Throws CreateError
+// (nothing written) and OutputWriteError.
+void WriteReplacing(const QString& fileName, const std::function<void(ReplacementFile&)>& write);
+
 class RunFiles
 {
 public:
