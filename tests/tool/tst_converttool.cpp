@@ -2,10 +2,14 @@
 #include "TestText.h"
 #include "ToolProcess.h"
 
+#include "convert/Thresholds.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 // orvalen-convert as a process: its command line, exit status, what it prints and what it
 // leaves on disk.
@@ -35,13 +39,30 @@ const QByteArray kUsage = "Usage: orvalen-convert [options] SOURCE OUTPUT\n"
 
 const QList<QByteArray> kDefaultVisemes = DefaultVisemes();
 
+// The rows of the large blocks: enough that a block, even with one-byte line breaks, lies a
+// quarter past every size from which the tool reads a file, breaks text and converts rows in
+// two halves (Thresholds.h), so that the rows named for halves reach those branches.
+int LargeRows()
+{
+    static const int rows = [] {
+        const qint64 past =
+            std::max<qint64>({kSideBySideCharacters, kSideBySideBytes + kPieceBytes}) * 5 / 4;
+        qint64 size = 0;
+        int i = 0;
+        for (; size < past || i < 2 * kSideBySideRows; ++i)
+            size += 5 + QByteArray::number(i).size() + QByteArray::number(i % 15).size();
+        return i;
+    }();
+    return rows;
+}
+
 // A block of rows past the sizes from which text is broken and rows are converted in two
 // halves: frame i, value i % 15, each line ending in lineBreak; bad >= 0 makes row bad's
 // frame unreadable.
 QByteArray LargeBlock(const QByteArray& lineBreak, int bad = -1)
 {
     QByteArray block = "Time Remap" + lineBreak + "\tFrame\tseconds\t" + lineBreak;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < LargeRows(); ++i) {
         block += '\t' + (i == bad ? "bad" : QByteArray()) + QByteArray::number(i) + '\t' +
                  QByteArray::number(i % 15) + '\t' + lineBreak;
     }
@@ -71,7 +92,7 @@ QByteArray MarkerAtTheMiddle(bool frameLineToo, QList<QByteArray>& records)
 QByteArray LargeTimesBlock()
 {
     QByteArray block = "Time Remap\n\tFrame\tseconds\t\n";
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < LargeRows(); ++i) {
         block += '\t' + QByteArray::number(i) + '\t' + QByteArray::number((i % 15) / 24.0, 'g', 9) +
                  "\t\n";
     }
@@ -81,7 +102,7 @@ QByteArray LargeTimesBlock()
 QByteArray LargeBlockFile()
 {
     QList<QByteArray> records;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < LargeRows(); ++i)
         records << QByteArray::number(i) + ' ' + kDefaultVisemes[i % 15];
     return SwitchFile(records);
 }
@@ -390,12 +411,13 @@ void ConvertToolTest::conversionFails_data()
     QTest::newRow("output is a folder")
         << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "folder"
         << "OUTPUT: cannot create \"%O\": Is a directory; nothing was written";
+    const int bad = LargeRows() - 10; // in the second half
     QTest::newRow("large, unreadable frame in the second half")
-        << LargeBlock("\n", 99990) << QStringList() << "take.dat"
-        << notAFrame.arg(99993).arg("bad99990");
+        << LargeBlock("\n", bad) << QStringList() << "take.dat"
+        << notAFrame.arg(bad + 3).arg("bad" + QString::number(bad));
     QTest::newRow("large, e acute, unreadable frame in the second half")
-        << "\xC3\xA9\n" + LargeBlock("\n", 99990) << QStringList() << "take.dat"
-        << notAFrame.arg(99994).arg("bad99990");
+        << "\xC3\xA9\n" + LargeBlock("\n", bad) << QStringList() << "take.dat"
+        << notAFrame.arg(bad + 4).arg("bad" + QString::number(bad));
 }
 
 void ConvertToolTest::conversionFails()
