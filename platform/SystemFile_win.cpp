@@ -199,8 +199,9 @@ void CheckReplaceable(std::u16string_view path)
     const std::wstring name = SystemPath<CreateError>(path);
     const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
+        // A folder refuses writing as CreateFileW refuses it.
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            throw CreateError(Describe(ERROR_DIRECTORY_NOT_SUPPORTED));
+            throw CreateError(Describe(ERROR_ACCESS_DENIED));
         if (attributes & FILE_ATTRIBUTE_READONLY)
             throw CreateError(Describe(ERROR_ACCESS_DENIED));
         return;

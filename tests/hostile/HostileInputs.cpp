@@ -101,6 +101,7 @@ Case LongNumberTooLarge(Size)
     c.source =
         Marker() + QStringLiteral("1\t0\r\n1") + QString(99'999, u'0') + QStringLiteral("\t0\r\n");
     c.outcome = Outcome::ErrorSource;
+    c.errorLine = 3;
     return c;
 }
 
@@ -118,6 +119,7 @@ Case HugeExponent(Size)
     Case c;
     c.source = Marker() + QStringLiteral("1\t0\r\n1e999999999\t0\r\n");
     c.outcome = Outcome::ErrorSource;
+    c.errorLine = 3;
     return c;
 }
 
@@ -126,6 +128,7 @@ Case ExponentBeyond64Bits(Size)
     Case c;
     c.source = Marker() + QStringLiteral("1e+99999999999999999999999999\t0\r\n");
     c.outcome = Outcome::ErrorSource;
+    c.errorLine = 2;
     return c;
 }
 
@@ -169,6 +172,7 @@ Case SurrogateFrameUnreadable(Size)
     Case c = SurrogateFrameCopied(Size::Full);
     c.toInt = true;
     c.outcome = Outcome::ErrorSource;
+    c.errorLine = 2;
     c.file.clear();
     return c;
 }

@@ -21,7 +21,8 @@ struct Case
     QString startFrame = QStringLiteral("1");
     bool toInt = true;
     Outcome outcome = Outcome::File;
-    QByteArray file; // Outcome::File: the bytes of the written file
+    QByteArray file;          // Outcome::File: the bytes of the written file
+    qsizetype errorLine = -1; // Outcome::ErrorSource: the line that fails, counted from 0
 };
 
 // Where Qt's text widget is the bottleneck (a paste of millions of lines, one line of
