@@ -473,7 +473,7 @@ ExportOutcome Export(const ExportInput& input)
             const std::optional<std::int32_t> frame =
                 ConvertFrame(fields[0], *startOffset, input.decimalSeparator);
             if (!frame)
-                return {ExportOutcome::Kind::ConversionFailed, {}, {}};
+                return {ExportOutcome::Kind::ConversionFailed, {}, {}, i + 1};
             frameText = DecimalText(*frame);
         }
         output.push_back(RecordLine(frameText, LookupViseme(fields[1], mapping)));

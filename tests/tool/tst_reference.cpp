@@ -93,8 +93,8 @@ ExportOutcome ThroughWindow(const Case& c, const QString& target)
         ConvertTimeRemap(TextLines::FromText(Q(c.source)), startOffset, mapping,
                          ConversionOptions{c.convertFrames, QChar(c.separator)})
             .SaveToFile(target);
-    } catch (const ConversionError&) {
-        return {Kind::ConversionFailed, {}, {}};
+    } catch (const ConversionError& error) {
+        return {Kind::ConversionFailed, {}, {}, std::size_t(error.Line()) + 1};
     }
     return {Kind::Written, ReadAll(target).toStdString(), {}};
 }
@@ -119,8 +119,8 @@ std::optional<ExportOutcome> ThroughBytes(const Case& c, const QString& target)
         ConvertTimeRemap(*source, startOffset, *mapping,
                          ConversionOptions{c.convertFrames, QChar(c.separator)})
             .SaveToFile(target);
-    } catch (const ConversionError&) {
-        return ExportOutcome{Kind::ConversionFailed, {}, {}};
+    } catch (const ConversionError& error) {
+        return ExportOutcome{Kind::ConversionFailed, {}, {}, std::size_t(error.Line()) + 1};
     }
     return ExportOutcome{Kind::Written, ReadAll(target).toStdString(), {}};
 }
@@ -233,9 +233,14 @@ ExportOutcome ThroughTool(const Case& c)
     case 1: {
         const QString extra = written ? QStringLiteral("<file written>") : QString();
         // "Error Source!", then the reason on one line of its own: "SOURCE:LINE: ...".
-        const bool told = errors.startsWith(QStringLiteral("Error Source!\n") + source + u':') &&
-                          errors.endsWith(u'\n') && errors.count(u'\n') == 2;
-        return {Kind::ConversionFailed, {}, (told ? extra : errors + extra).toStdU16String()};
+        const QString prefix = QStringLiteral("Error Source!\n") + source + u':';
+        const bool told =
+            errors.startsWith(prefix) && errors.endsWith(u'\n') && errors.count(u'\n') == 2;
+        const qsizetype colon = errors.indexOf(u':', prefix.size());
+        const std::size_t line =
+            told && colon > 0 ? errors.sliced(prefix.size(), colon - prefix.size()).toULongLong()
+                              : 0;
+        return {Kind::ConversionFailed, {}, (told ? extra : errors + extra).toStdU16String(), line};
     }
     case 2: {
         QString message = errors;
@@ -290,6 +295,8 @@ QString Difference(const ExportOutcome& expected, const ExportOutcome& got)
     if (expected.message != got.message)
         difference += QStringLiteral("; message expected '%1', got '%2'")
                           .arg(Q(expected.message), Q(got.message));
+    if (expected.line != got.line)
+        difference += QStringLiteral("; line expected %1, got %2").arg(expected.line).arg(got.line);
     if (expected.file != got.file) {
         const auto differs = std::mismatch(expected.file.begin(), expected.file.end(),
                                            got.file.begin(), got.file.end())
@@ -334,13 +341,19 @@ struct Expect
     Kind kind = Kind::Written;
     Texts records;          // Written: the lines after the header
     std::u16string message; // StartFrameRejected
+    std::size_t line = 0;   // ConversionFailed: the line that fails, counted from 1
 };
 
 Expect Records(Texts records)
 {
     return {Kind::Written, std::move(records), {}};
 }
-const Expect kFailed{Kind::ConversionFailed, {}, {}};
+Expect FailedAt(std::size_t line)
+{
+    return {Kind::ConversionFailed, {}, {}, line};
+}
+// The failure of FrameRow's row.
+const Expect kFailed = FailedAt(3);
 Expect Rejected(const std::u16string& text)
 {
     return {Kind::StartFrameRejected, {}, u"'" + text + u"' is not a valid integer value"};
@@ -349,7 +362,7 @@ Expect Rejected(const std::u16string& text)
 ExportOutcome OutcomeOf(const Expect& expect)
 {
     if (expect.kind != Kind::Written)
-        return {expect.kind, {}, expect.message};
+        return {expect.kind, {}, expect.message, expect.line};
     std::u16string text = u"MohoSwitch1\r\n";
     for (const std::u16string& record : expect.records)
         text += record + u"\r\n";
@@ -406,7 +419,7 @@ const std::vector<HandCase>& HandCases()
              Records({u"2 G"})},
             {"second block: its marker line fails the conversion",
              {.source = u"Time Remap\nx\n1\t1\nTime Remap\n2\t2"},
-             kFailed},
+             FailedAt(4)},
             {"second block, frames kept: its marker line is a record",
              {.source = u"Time Remap\nx\n1\t1\nTime Remap\n2\t2",
               .mapping = u"Remap=R\n1=one\n2=two",
@@ -559,7 +572,7 @@ const std::vector<HandCase>& HandCases()
              Records({u"2147483647 EE"})},
             {"one bad row anywhere: nothing written",
              {.source = u"Time Remap\nx\n1\t1\n2\t2\nbad\t3"},
-             kFailed},
+             FailedAt(5)},
 
             // Frame fields with the switch off.
             {"frames kept: decimals, words, beyond 32 bits, start unused",
