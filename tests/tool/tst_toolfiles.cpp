@@ -476,17 +476,28 @@ void ToolFilesTest::filesAsTheyCome()
     std::thread other; // the fifo's other end
     QByteArray got;
     std::atomic<bool> finished = false;
+    std::atomic<bool> toolEnded = false;
     switch (setup) {
     case Setup::FifoOutput:
         QCOMPARE(::mkfifo((folder + "/out.fifo").constData(), 0644), 0);
         other = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            // Without a writer the reads end at once, with what the fifo holds.
+            // Read until the tool has ended: before it opens the fifo, and after it closes it,
+            // a read finds no writer and ends at once.
             const int fd = ::open((folder + "/out.fifo").constData(), O_RDONLY | O_NONBLOCK);
-            ::fcntl(fd, F_SETFL, 0);
             char buffer[65536];
-            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                got.append(buffer, n);
+            while (fd >= 0) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    got.append(buffer, n);
+                } else if (n == 0 || errno == EAGAIN) {
+                    if (toolEnded)
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                } else if (errno != EINTR) {
+                    break;
+                }
+            }
             ::close(fd);
             finished = true;
         });
@@ -534,6 +545,7 @@ void ToolFilesTest::filesAsTheyCome()
     const FolderState before = rawfiles::StateOf(folder);
 
     const Run run = RunTool(folder, child);
+    toolEnded = true;
 
     if (setup == Setup::FifoSource && !finished) // the tool never opened it: let the writer go
         ::close(::open((folder + "/in.fifo").constData(), O_RDONLY | O_NONBLOCK));
