@@ -41,12 +41,14 @@ struct Run
 struct Child
 {
     Child(QByteArrayList arguments_ = {}, QByteArray input_ = {},
-          rlim_t fileSizeLimit_ = RLIM_INFINITY)
-        : arguments(std::move(arguments_)), input(std::move(input_)), fileSizeLimit(fileSizeLimit_)
+          rlim_t fileSizeLimit_ = RLIM_INFINITY, rlim_t memoryLimit_ = RLIM_INFINITY)
+        : arguments(std::move(arguments_)), input(std::move(input_)), fileSizeLimit(fileSizeLimit_),
+          memoryLimit(memoryLimit_)
     {}
     QByteArrayList arguments;
     QByteArray input; // fed to its standard input through a pipe
     rlim_t fileSizeLimit;
+    rlim_t memoryLimit; // of its address space
 };
 
 // Runs the tool in folder, its arguments passed as the bytes given (QProcess would pass them
@@ -68,8 +70,10 @@ Run RunTool(const QByteArray& folder, const Child& child)
     const pid_t pid = ::fork();
     if (pid == 0) { // only calls that are safe between fork and exec
         const rlimit limit{child.fileSizeLimit, child.fileSizeLimit};
+        const rlimit memory{child.memoryLimit, child.memoryLimit};
         if (::chdir(folder.constData()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
-            ::dup2(err[1], 2) < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::dup2(err[1], 2) < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+            ::setrlimit(RLIMIT_AS, &memory) != 0)
             ::_exit(127);
         ::execve(argv[0], argv.data(), envp);
         ::_exit(127);
@@ -341,6 +345,21 @@ void ToolFilesTest::filesAsTheyCome_data()
         << kErrorSource + "MAPPING: \"/dev/zero\" is larger than 64 MiB, which no mapping comes "
                           "near; give the file of \"value=viseme\" lines\n"
         << FolderState() << QByteArray();
+    // A stream is held whole before it is converted: bounded, and beyond the memory there is
+    // told as such.
+    QTest::newRow("stream source beyond 1 GiB")
+        << Setup::Files << FolderState() << Child{{"/dev/zero", "take.dat"}} << 1
+        << kErrorSource + "SOURCE: \"/dev/zero\" gives more than 1024 MiB as a stream; save it "
+                          "to a file and convert that\n"
+        << FolderState() << QByteArray();
+#if !defined(__SANITIZE_ADDRESS__) // whose shadow memory an address space limit leaves no room
+    QTest::newRow("stream source beyond the memory available")
+        << Setup::Files << FolderState()
+        << Child{{"/dev/zero", "take.dat"}, {}, RLIM_INFINITY, rlim_t(512) << 20} << 1
+        << kErrorSource + "SOURCE: \"/dev/zero\" is too large to convert in the memory "
+                          "available\n"
+        << FolderState() << QByteArray();
+#endif
     QTest::newRow("empty source name")
         << Setup::Files << FolderState() << Child{{"", "take.dat"}} << 1
         << kErrorSource + "SOURCE: cannot open \"\": No such file or directory; give a file "
