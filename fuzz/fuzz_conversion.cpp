@@ -12,7 +12,11 @@
 #include "convert/TimeRemapExport.h"
 #include "platform/SystemFile.h"
 
+#if __has_include(<fuzzer/FuzzedDataProvider.h>)
 #include <fuzzer/FuzzedDataProvider.h>
+#else
+#include "FuzzInput.h"
+#endif
 
 #include <algorithm>
 #include <limits>
