@@ -1,21 +1,12 @@
 #include "ToolFiles.h"
 
-#include "base/LargePages.h"
-#include "convert/StreamedExport.h"
-#include "convert/TextLines.h"
 #include "platform/SystemFile.h"
 
 #include <QDir>
-#include <QStringDecoder>
 
 #include <new>
 
 namespace {
-
-// A source read as a stream that gives more than it may.
-struct StreamTooLarge
-{
-};
 
 const QString kChangedWhileRead =
     QStringLiteral(" changed while it was read (cut short, saved again or still being written); "
@@ -50,60 +41,6 @@ ToolFailure ReadFailure(const char* role, const QString& fileName, const platfor
                                      QStringLiteral("; give a file that you may read"));
     return ToolFailure(role, QStringLiteral("cannot read ") + Quoted(fileName) +
                                  QStringLiteral(": ") + Cause(error));
-}
-
-// The text as the memo would hold it after pasting the file's content.
-TextLines Decoded(const QByteArray& bytes)
-{
-    // UTF-16 never needs more units than UTF-8 has bytes; TextLines adds its read-ahead.
-    QString text(bytes.size() + TextLines::kReadAhead, Qt::Uninitialized);
-    platform::PreferLargePages(text.constData(), size_t(text.size()) * sizeof(QChar));
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
-    return TextLines::FromText(std::move(text));
-}
-
-// The source's whole text, as the export and the check read it.
-QByteArray SourceText(platform::InputFile& source)
-{
-    std::optional<QByteArray> text = ReadWithoutSignature(source, kMostStreamSourceBytes);
-    if (!text)
-        throw StreamTooLarge();
-    return std::move(*text);
-}
-
-// The mapping as bytes when it is all ASCII.
-std::optional<AsciiLines> AsciiMapping(const MappingText& mapping)
-{
-    if (const auto* lines = std::get_if<QStringList>(&mapping))
-        return AsciiLines::FromAsciiLines(*lines);
-    QByteArray bytes = std::get<QByteArray>(mapping);
-    return AsciiLines::FromAscii(bytes);
-}
-
-// The window's export on the files' texts. Texts that are all ASCII are converted as bytes:
-// the same rules and the same file, without decoding and encoding; a regular source file that
-// is all ASCII is read piece by piece.
-ConvertedSource Convert(platform::InputFile& source, qint64 startOffset, const MappingText& mapping,
-                        const ConversionOptions& options, const ReadHook& hook)
-{
-    const std::optional<AsciiLines> asciiMapping = AsciiMapping(mapping);
-    if (asciiMapping && source.Regular()) {
-        if (auto parts = ConvertAsciiFile(source, SignatureSize(source), startOffset, *asciiMapping,
-                                          options, hook))
-            return std::move(*parts);
-    }
-    // The whole text at once: the marker line lies further down, the texts are not ASCII, or
-    // the source is a stream.
-    QByteArray text = SourceText(source);
-    if (asciiMapping) {
-        if (const std::optional<AsciiLines> asciiSource = AsciiLines::FromAscii(text)) {
-            std::vector<ByteOutputLineList> parts;
-            parts.push_back(ConvertTimeRemap(*asciiSource, startOffset, *asciiMapping, options));
-            return parts;
-        }
-    }
-    return ConvertTimeRemap(Decoded(text), startOffset, MappingLines(mapping), options);
 }
 
 // Runs work on the source file, each failure told as the source's.
@@ -251,25 +188,20 @@ QByteArray ReadMapping(const QString& fileName)
     }
 }
 
-TextLines MappingLines(const MappingText& mapping)
-{
-    if (const auto* lines = std::get_if<QStringList>(&mapping))
-        return TextLines::FromLines(*lines);
-    return Decoded(std::get<QByteArray>(mapping));
-}
-
 ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
                               const MappingText& mapping, const ConversionOptions& options,
                               const ReadHook& hook)
 {
     return OnSource(fileName, [&](platform::InputFile& file) {
-        return Convert(file, startOffset, mapping, options, hook);
+        return ConvertFile(file, startOffset, mapping, options, kMostStreamSourceBytes, hook);
     });
 }
 
 TextLines ReadSourceLines(const QString& fileName)
 {
-    return OnSource(fileName, [](platform::InputFile& file) { return Decoded(SourceText(file)); });
+    return OnSource(fileName, [](platform::InputFile& file) {
+        return ReadFileLines(file, kMostStreamSourceBytes);
+    });
 }
 
 void WriteOutput(const platform::RunFiles& run, const QString& fileName,

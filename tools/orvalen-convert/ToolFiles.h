@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/FileExport.h"
 #include "convert/MappingFile.h"
 #include "convert/TimeRemapExport.h"
 #include "platform/InputFiles.h"
@@ -49,19 +50,8 @@ inline constexpr qint64 kMostMappingBytes = kMostMappingFileBytes;
 // A source that is no regular file is held whole in memory before it is converted.
 inline constexpr qint64 kMostStreamSourceBytes = qint64(1) << 30;
 
-// The mapping the conversion looks values up in: the bytes of a mapping file (ReadMapping) or
-// lines of its own (a preset's, the default rows).
-using MappingText = std::variant<QByteArray, QStringList>;
-
 // The mapping file's text without a UTF-8 signature. Throws ToolFailure.
 QByteArray ReadMapping(const QString& fileName);
-
-// The mapping's lines as the conversion reads them.
-TextLines MappingLines(const MappingText& mapping);
-
-// The converted source: ASCII texts as bytes (in parts, to be written one after the other),
-// others in UTF-16.
-using ConvertedSource = std::variant<std::vector<ByteOutputLineList>, OutputLineList>;
 
 // Reads the source file and converts it with the mapping, as the window converts the text
 // pasted into its memo. hook is passed on to the piece-wise reading. Throws ToolFailure.
