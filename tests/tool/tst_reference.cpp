@@ -327,8 +327,11 @@ void CheckAllWays(const Case& c)
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("as bytes: ") + difference));
     }
 
-    // A NUL cannot be handed to a program as part of an argument.
-    if (c.startFrame.find(u'\0') == std::u16string::npos) {
+    // A NUL cannot be handed to a program as part of an argument; a separator that a frame
+    // field already gives a meaning is refused by the tool's command line (tst_converttool).
+    const bool toolTakesSeparator =
+        std::u16string_view(u"0123456789+-eE \t").find(c.separator) == std::u16string_view::npos;
+    if (c.startFrame.find(u'\0') == std::u16string::npos && toolTakesSeparator) {
         const QString tool = Difference(ToolExpectation(c, expected), ThroughTool(c));
         QVERIFY2(tool.isEmpty(), qPrintable(QStringLiteral("orvalen-convert: ") + tool));
     }
@@ -380,6 +383,12 @@ struct HandCase
 std::u16string FrameRow(const std::u16string& field)
 {
     return u"Time Remap\nFrame\n" + field + u"\t3\n";
+}
+
+// The same with the value 0 and no final line break.
+std::u16string RestRow(const std::u16string& field)
+{
+    return u"Time Remap\nFrame\n" + field + u"\t0";
 }
 
 const std::vector<HandCase>& HandCases()
@@ -613,6 +622,61 @@ const std::vector<HandCase>& HandCases()
             {"U+FEFF before the marker, after a signature",
              {.source = u"\uFEFFTime Remap\n5 1\n1 0\n", .signature = true},
              Records({u"5 AH", u"1 Rest"})},
+
+            // Lines examined, beside those above.
+            {"no marker, last row without a line break",
+             {.source = u"1\t2\n3\t3"},
+             Records({u"3 EE"})},
+            {"marker second to last", {.source = u"Time Remap\n5\t5"}, Records({})},
+            {"marker third to last", {.source = u"Time Remap\n5\t5\n6\t6"}, Records({u"6 MBP"})},
+            {"no-break space belongs to the field, switch on",
+             {.source = u"Time Remap\nx\n1\t3\u00A0"},
+             Records({u"1 "})},
+            {"unknown value: empty viseme",
+             {.source = u"Time Remap\nx\n1\t15\n2\t3.0"},
+             Records({u"1 ", u"2 "})},
+
+            // Frames of value 0 (Rest), beside those above.
+            {"frame -0", {.source = RestRow(u"-0")}, Records({u"0 Rest"})},
+            {"frame of leading zeros",
+             {.source = RestRow(u"000000000000000000007")},
+             Records({u"7 Rest"})},
+            {"frame -5", {.source = RestRow(u"-5")}, Records({u"-5 Rest"})},
+            {"frame 12, start frame of blanks",
+             {.source = RestRow(u"12"), .startFrame = u"   "},
+             Records({u"12 Rest"})},
+            {"frame 0, start frame 0: below zero",
+             {.source = RestRow(u"0"), .startFrame = u"0"},
+             Records({u"-1 Rest"})},
+            {"frame 0, start frame $10",
+             {.source = RestRow(u"0"), .startFrame = u"$10"},
+             Records({u"15 Rest"})},
+            // A separator that is a sign: a leading one is the sign, whatever the field's length.
+            {"frame -5 under -",
+             {.source = RestRow(u"-5"), .separator = u'-'},
+             Records({u"-5 Rest"})},
+            {"frame -5 in 17 units under -",
+             {.source = RestRow(u"-00000000000000005"), .separator = u'-'},
+             Records({u"-5 Rest"})},
+            {"frame -5-5 under -",
+             {.source = RestRow(u"-5-5"), .separator = u'-'},
+             Records({u"-6 Rest"})},
+            {"frame +5 under +",
+             {.source = RestRow(u"+5"), .separator = u'+'},
+             Records({u"5 Rest"})},
+            {"frame +5 in 17 units under +",
+             {.source = RestRow(u"+00000000000000005"), .separator = u'+'},
+             Records({u"5 Rest"})},
+            {"frame tiny", {.source = RestRow(u"1e-999999999")}, Records({u"0 Rest"})},
+            {"frame 1e999999999 fails", {.source = RestRow(u"1e999999999")}, kFailed},
+            {"frame 2^63 fails", {.source = RestRow(u"9223372036854775808")}, kFailed},
+            {"frame one beyond the largest", {.source = RestRow(u"2147483648")}, kFailed},
+            {"frame rounds within the largest",
+             {.source = RestRow(u"2147483646.5")},
+             Records({u"2147483646 Rest"})},
+            {"smallest start frame, frame 1",
+             {.source = RestRow(u"1"), .startFrame = u"-2147483648"},
+             Records({u"-2147483648 Rest"})},
         };
     }();
     return cases;
