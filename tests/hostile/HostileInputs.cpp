@@ -1,4 +1,5 @@
 #include "HostileInputs.h"
+#include "SwitchFiles.h"
 #include "TestText.h"
 
 #include <functional>
@@ -271,20 +272,6 @@ QString AsPasted(const QString& text)
         result += c == u'\r' || c == u'\n' ? QChar(QChar::ParagraphSeparator) : c;
     }
     return result;
-}
-
-QByteArray SwitchFile(const QStringList& records)
-{
-    QString text = QStringLiteral("MohoSwitch1\r\n");
-    for (const QString& record : records)
-        text += record + QStringLiteral("\r\n");
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            text[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return QByteArray(kBom) + text.toUtf8();
 }
 
 QString DefaultViseme(int value)

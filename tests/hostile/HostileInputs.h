@@ -39,10 +39,6 @@ Case MakeCase(const QString& name, Size size);
 // surrogates included, as they were.
 QString AsPasted(const QString& text);
 
-// The switch file for these records: byte-order mark, "MohoSwitch1", the records, each
-// line ending in CR LF, in UTF-8 with lone surrogates as U+FFFD.
-QByteArray SwitchFile(const QStringList& records);
-
 // The program's default visemes mapping table, name by value 0 to 14.
 QString DefaultViseme(int value);
 

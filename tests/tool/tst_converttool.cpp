@@ -1,3 +1,4 @@
+#include "SwitchFiles.h"
 #include "TestFiles.h"
 #include "TestText.h"
 #include "ToolProcess.h"
@@ -14,20 +15,6 @@
 // orvalen-convert as a process: its command line, exit status, what it prints and what it
 // leaves on disk.
 namespace {
-
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray SwitchFile(const QList<QByteArray>& records)
-{
-    QByteArray bytes("\xEF\xBB\xBFMohoSwitch1\r\n");
-    for (const QByteArray& record : records)
-        bytes += record + "\r\n";
-    return bytes;
-}
 
 const QByteArray kBlock = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3.5\t14\t\r\n"
                           "\t12.75\t15\t\r\n";
@@ -104,7 +91,7 @@ QByteArray LargeBlockFile()
     QList<QByteArray> records;
     for (int i = 0; i < LargeRows(); ++i)
         records << QByteArray::number(i) + ' ' + kDefaultVisemes[i % 15];
-    return SwitchFile(records);
+    return SwitchFileBytes(records);
 }
 
 } // namespace
@@ -311,9 +298,9 @@ void ConvertToolTest::options_data()
         const QByteArray source = MarkerAtTheMiddle(frameLineToo, records);
         const char* const next = frameLineToo ? " and the next" : "";
         QTest::addRow("large, first half ends with the marker line%s", next)
-            << source << QStringList() << QByteArray() << c << SwitchFile(records);
+            << source << QStringList() << QByteArray() << c << SwitchFileBytes(records);
         QTest::addRow("large, first half ends with the marker line%s, frames kept", next)
-            << source << QStringList{"--keep-frames"} << QByteArray() << c << SwitchFile(records);
+            << source << QStringList{"--keep-frames"} << QByteArray() << c << SwitchFileBytes(records);
     }
 }
 
@@ -324,12 +311,12 @@ void ConvertToolTest::options()
     QFETCH(QByteArray, mapping);
     QFETCH(QString, locale);
     QFETCH(QByteArray, expected);
-    QVERIFY(WriteFile(Path("source.txt"), source));
+    QVERIFY(WriteAll(Path("source.txt"), source));
     if (!mapping.isEmpty()) {
-        QVERIFY(WriteFile(Path("mapping.txt"), mapping));
+        QVERIFY(WriteAll(Path("mapping.txt"), mapping));
         options << QStringLiteral("--mapping") << Path("mapping.txt");
     }
-    QVERIFY(WriteFile(Path("out.dat"), "an older and longer file than the new one"));
+    QVERIFY(WriteAll(Path("out.dat"), "an older and longer file than the new one"));
 
     const QStringList files{Path("source.txt"), Path("out.dat")};
     const bool after = QByteArray(QTest::currentDataTag()) == "options after the files";
@@ -363,7 +350,7 @@ void ConvertToolTest::startFrameRejected()
     QFETCH(QByteArray, message);
     QFETCH(bool, targetExists);
     if (targetExists)
-        QVERIFY(WriteFile(Path("take.dat"), "old content"));
+        QVERIFY(WriteAll(Path("take.dat"), "old content"));
     // Rejected before anything is read: a missing source does not change the outcome.
     for (const QString& source :
          {QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"), Path("missing.txt")}) {
@@ -430,9 +417,9 @@ void ConvertToolTest::conversionFails()
     if (QByteArray(QTest::currentDataTag()) == "source is a folder")
         sourcePath = dir_->path();
     else if (QByteArray(QTest::currentDataTag()) != "source missing")
-        QVERIFY(WriteFile(sourcePath, source));
+        QVERIFY(WriteAll(sourcePath, source));
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder")));
-    QVERIFY(WriteFile(Path("old.dat"), "old content"));
+    QVERIFY(WriteAll(Path("old.dat"), "old content"));
     QVERIFY(QDir::setCurrent(dir_->path()));
     const QStringList before =
         QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -457,7 +444,7 @@ void ConvertToolTest::writerFailsAfterCreating()
     // A full disk: the file is opened, then the write fails.
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full here");
-    QVERIFY(WriteFile(Path("source.txt"), kBlock));
+    QVERIFY(WriteAll(Path("source.txt"), kBlock));
     const ToolRun run = RunTool({Path("source.txt"), QStringLiteral("/dev/full")});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, kErrorSource + "OUTPUT: cannot write \"/dev/full\": No space left on "
@@ -590,7 +577,7 @@ void ConvertToolTest::usageError()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, why);
-    QVERIFY(WriteFile(Path("source.txt"), kBlock));
+    QVERIFY(WriteAll(Path("source.txt"), kBlock));
     QVERIFY(QDir::setCurrent(dir_->path()));
     const ToolRun run = RunTool(arguments, QStringLiteral("C.UTF-8"), kBlock);
     QCOMPARE(run.exitCode, 64);
@@ -625,7 +612,7 @@ void ConvertToolTest::decimalSeparatorRejected()
 {
     QFETCH(QString, separator);
     QFETCH(QByteArray, reason);
-    QVERIFY(WriteFile(Path("source.txt"), "Time Remap\n-\n-5 0\n"));
+    QVERIFY(WriteAll(Path("source.txt"), "Time Remap\n-\n-5 0\n"));
     const ToolRun run = RunTool(
         {QStringLiteral("--decimal-separator"), separator, Path("source.txt"), Path("take.dat")});
     QCOMPARE(run.exitCode, 64);
@@ -719,13 +706,13 @@ void ConvertToolTest::standardStreams()
     QFETCH(QByteArray, err);
     QFETCH(QByteArray, written);
     QVERIFY(QDir::setCurrent(dir_->path()));
-    QVERIFY(WriteFile(Path("source.txt"), kBlock));
-    QVERIFY(WriteFile(Path("-"), kBlock));
+    QVERIFY(WriteAll(Path("source.txt"), kBlock));
+    QVERIFY(WriteAll(Path("-"), kBlock));
     arguments.replaceInStrings(QStringLiteral("%S"), Path("source.txt"));
     QTemporaryDir inputDir;
     const QString inputFile = inputDir.filePath(QStringLiteral("input.txt"));
     if (inputAsFile)
-        QVERIFY(WriteFile(inputFile, input));
+        QVERIFY(WriteAll(inputFile, input));
 
     const ToolRun run =
         RunTool(arguments, QStringLiteral("C.UTF-8"), input, inputAsFile ? inputFile : QString());

@@ -1,4 +1,5 @@
 #include "RawFiles.h"
+#include "SwitchFiles.h"
 #include "ToolFiles.h"
 #include "Unprivileged.h"
 
@@ -130,14 +131,6 @@ Run RunTool(const QByteArray& folder, const Child& child)
     return run;
 }
 
-QByteArray SwitchFile(const QList<QByteArray>& records)
-{
-    QByteArray bytes("\xEF\xBB\xBFMohoSwitch1\r\n");
-    for (const QByteArray& record : records)
-        bytes += record + "\r\n";
-    return bytes;
-}
-
 const QByteArray kSource = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3.5\t14\t\r\n";
 const QByteArray kOtherSource = "Time Remap\r\n-\r\n7 0\r\n";
 const QByteArray kOutput = SwitchFile({"2 EE", "4 OO"});
@@ -163,7 +156,7 @@ QByteArray LargeOutput()
     QList<QByteArray> records;
     for (int i = 0; i < 150000; ++i)
         records << QByteArray::number(i) + ' ' + kDefaultVisemes[i % 15];
-    return SwitchFile(records);
+    return SwitchFileBytes(records);
 }
 
 // A small file system, nearly full, mounted in a mount namespace of this process (and the
