@@ -43,42 +43,19 @@ qsizetype LineAtEnd(QByteArrayView text)
     return line;
 }
 
-// The 1-based line, broken as the memo breaks lines, of the first bytes that are not UTF-8.
-// CR and LF are never part of a longer sequence, so lines can be decoded one by one.
-qsizetype FirstBadLine(QByteArrayView text)
-{
-    qsizetype line = 1;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        if (!end && text[i] != '\r' && text[i] != '\n')
-            continue;
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString decoded = decoder.decode(text.sliced(start, i - start));
-        if (decoder.hasError())
-            return line;
-        if (end)
-            break;
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        ++line;
-        start = i + 1;
-    }
-    return line;
-}
-
 // The lines of a text without a signature (MappingLinesFromBytes).
 std::optional<QStringList> LinesOfText(QByteArrayView text, qsizetype* badLine)
 {
+    // One rule of UTF-8 for every text file, the platform library's.
+    if (const qint64 bad = platform::FirstNonUtf8(text); bad >= 0) {
+        if (badLine)
+            *badLine = LineAtEnd(text.first(bad));
+        return std::nullopt;
+    }
     // The signature is gone; a second one is text, as the tool reads it.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
                                                        QStringConverter::Flag::Stateless);
     QString decoded = decoder.decode(text);
-    if (decoder.hasError()) {
-        if (badLine)
-            *badLine = FirstBadLine(text);
-        return std::nullopt;
-    }
     const bool endsInBreak =
         !decoded.isEmpty() &&
         (decoded.back() == u'\n' || decoded.back() == u'\r' || decoded.back() == QChar(0x2029));
