@@ -128,6 +128,42 @@ MT_TEST(replacementRefusesWhatCannotBeWritten)
     MT_COMPARE(NamesIn(folder), std::string("held.dat sub"));
 }
 
+// The identity that keeps an output from replacing an input: the same file by any path,
+// another file of the same content not.
+MT_TEST(identityTellsTheSameFileByAnyPath)
+{
+    const TempFolder folder;
+    const std::wstring source = folder.Path(L"source.txt");
+    WriteWholeFile(source, "keys");
+    WriteWholeFile(folder.Path(L"copy.txt"), "keys");
+    CreateDirectoryW(folder.Path(L"sub").c_str(), nullptr);
+    const auto identity = platform::IdentityOf(Utf16(source));
+    MT_CHECK(identity.has_value());
+    MT_CHECK(!identity->stream);
+    const auto again = platform::IdentityOf(Utf16(folder.Path(L"sub\\..\\source.txt")));
+    MT_CHECK(again.has_value() && *again == *identity);
+    const auto copy = platform::IdentityOf(Utf16(folder.Path(L"copy.txt")));
+    MT_CHECK(copy.has_value() && !(*copy == *identity));
+    MT_CHECK(!platform::IdentityOf(Utf16(folder.Path(L"missing.txt"))).has_value());
+}
+
+// Checked where the replacement would be refused, without creating anything.
+MT_TEST(replaceableCheckedWithoutCreating)
+{
+    const TempFolder folder;
+    WriteWholeFile(folder.Path(L"old.dat"), "old");
+    CreateDirectoryW(folder.Path(L"sub").c_str(), nullptr);
+    platform::CheckReplaceable(Utf16(folder.Path(L"old.dat")));
+    platform::CheckReplaceable(Utf16(folder.Path(L"new.dat")));
+    MT_CHECK(FailureOf<platform::CreateError>([&] {
+                 platform::CheckReplaceable(Utf16(folder.Path(L"sub")));
+             }) != "<no failure>");
+    MT_CHECK(FailureOf<platform::CreateError>([&] {
+                 platform::CheckReplaceable(Utf16(folder.Path(L"missing\\take.dat")));
+             }) != "<no failure>");
+    MT_COMPARE(NamesIn(folder), std::string("old.dat sub"));
+}
+
 MT_TEST(devicesAreWrittenDirectly)
 {
     platform::ReplacementFile file(u"NUL");
