@@ -37,6 +37,25 @@ void OpenInput(std::optional<InputFile>& file, const QString& fileName)
     file.emplace(UnitsOf(native));
 }
 
+bool OpensForReading(const QString& fileName)
+{
+    if (fileName == kStandardStream)
+        return true;
+    const QString native = QDir::toNativeSeparators(fileName);
+    const std::optional<FileIdentity> identity = IdentityOf(UnitsOf(native));
+    if (!identity)
+        return false;
+    if (identity->stream)
+        return true;
+    try {
+        std::optional<InputFile> file;
+        OpenInput(file, fileName);
+        return true;
+    } catch (const OpenError&) {
+        return false;
+    }
+}
+
 } // namespace platform
 
 PieceReader::PieceReader(const platform::InputFile& file, qint64 begin, qint64 end,

@@ -29,6 +29,11 @@ bool NamesStandardInput(const QString& fileName);
 // Opens a file for reading; "-" is standard input. Throws OpenError.
 void OpenInput(std::optional<InputFile>& file, const QString& fileName);
 
+// Whether OpenInput would open the file, taking nothing from it: a stream (standard input, a
+// fifo, a device) is taken to open without being opened, as opening a fifo waits for its
+// writer and a second opening would miss what the first was given.
+bool OpensForReading(const QString& fileName);
+
 } // namespace platform
 
 // Called after each read from a file with the offset where the read ended: tests change the

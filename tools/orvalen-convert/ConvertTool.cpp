@@ -365,18 +365,11 @@ int Export(const ToolOptions& options, std::FILE* errors)
     return written ? kWritten : kConversionFailed;
 }
 
-// Whether the files the check reads can be opened (nothing is read).
+// Whether the files the check reads can be opened (nothing is taken from them).
 bool InputsOpen(const ToolOptions& options)
 {
-    try {
-        std::optional<platform::InputFile> file;
-        platform::OpenInput(file, options.source);
-        if (options.mappingFile)
-            platform::OpenInput(file, *options.mappingFile);
-        return true;
-    } catch (const platform::FileError&) {
-        return false;
-    }
+    return platform::OpensForReading(options.source) &&
+           (!options.mappingFile || platform::OpensForReading(*options.mappingFile));
 }
 
 // What the check tells before it reads, as the export tells it before it writes: a rejected
