@@ -53,7 +53,10 @@ qint64 FirstNonUtf8(QByteArrayView bytes)
     return -1;
 }
 
-QByteArray ReadUtf8File(const QString& fileName, qint64 most)
+namespace {
+
+// The file's bytes after the signature, at most most of them.
+QByteArray ReadBytes(const QString& fileName, qint64 most)
 {
     using Kind = TextFileError::Kind;
     const auto reason = [](const std::exception& error) { return QString::fromUtf8(error.what()); };
@@ -78,19 +81,28 @@ QByteArray ReadUtf8File(const QString& fileName, qint64 most)
     }
     if (!bytes)
         throw TextFileError(Kind::TooLarge, tooLarge);
-    if (const qint64 bad = FirstNonUtf8(*bytes); bad >= 0) {
-        bytes->truncate(bad);
-        throw TextFileError(QStringLiteral("it is not UTF-8 text"), *std::move(bytes));
-    }
     return *std::move(bytes);
 }
 
-QString ReadTextFile(const QString& fileName, qint64 most)
+} // namespace
+
+QByteArray ReadUtf8File(const QString& fileName, qint64 most)
+{
+    QByteArray bytes = ReadBytes(fileName, most);
+    if (const qint64 bad = FirstNonUtf8(bytes); bad >= 0) {
+        bytes.truncate(bad);
+        throw TextFileError(QStringLiteral("it is not UTF-8 text"), std::move(bytes));
+    }
+    return bytes;
+}
+
+QString ReadTextFile(const QString& fileName, qint64 most, NonUtf8 nonUtf8)
 {
     // The signature is gone; one more is text.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
                                                        QStringConverter::Flag::Stateless);
-    return decoder.decode(ReadUtf8File(fileName, most));
+    return decoder.decode(nonUtf8 == NonUtf8::Refused ? ReadUtf8File(fileName, most)
+                                                      : ReadBytes(fileName, most));
 }
 
 } // namespace platform

@@ -46,7 +46,14 @@ qint64 FirstNonUtf8(QByteArrayView bytes);
 // TextFileError.
 QByteArray ReadUtf8File(const QString& fileName, qint64 most);
 
-// The file's text (ReadUtf8File, decoded). Throws TextFileError.
-QString ReadTextFile(const QString& fileName, qint64 most);
+// What becomes of bytes that are no part of UTF-8.
+enum class NonUtf8 {
+    Refused,  // a TextFileError of kind NotUtf8, as the mapping reader wants
+    Replaced, // each becomes U+FFFD, as orvalen-convert reads a SOURCE
+};
+
+// The file's text, decoded from UTF-8 after the signature, at most most bytes of it. Throws
+// TextFileError.
+QString ReadTextFile(const QString& fileName, qint64 most, NonUtf8 nonUtf8 = NonUtf8::Refused);
 
 } // namespace platform

@@ -48,6 +48,7 @@ private slots:
     void firstNonUtf8MatchesQtsDecoder();
     void readUtf8File_data();
     void readUtf8File();
+    void readTextFile();
     void standardInputReadOnce_data();
     void standardInputReadOnce();
     void outputThatIsAnInput_data();
@@ -154,6 +155,22 @@ void PlatformFilesTest::readUtf8File()
     QCOMPARE(error ? error->Before() : read, bytes);
     if (error)
         QVERIFY(!error->Reason().isEmpty());
+}
+
+// Decoded after the signature; bytes that are no UTF-8 refused, or replaced as a source's are.
+void PlatformFilesTest::readTextFile()
+{
+    const QString path = Path("text.txt");
+    QVERIFY(rawfiles::Write(QFile::encodeName(path), "\xEF\xBB\xBF\xEF\xBB\xBF"
+                                                     "caf\xC3\xA9 caf\xE9"));
+    QCOMPARE(platform::ReadTextFile(path, 64, platform::NonUtf8::Replaced),
+             QStringLiteral("\uFEFFcaf\u00E9 caf\uFFFD"));
+    const auto refused = FailureOf<platform::TextFileError>(
+        [&] { (void)platform::ReadTextFile(path, 64, platform::NonUtf8::Refused); });
+    QVERIFY(refused && refused->WhatFailed() == platform::TextFileError::Kind::NotUtf8);
+    QVERIFY(rawfiles::Write(QFile::encodeName(path), "\xEF\xBB\xBF"
+                                                     "caf\xC3\xA9"));
+    QCOMPARE(platform::ReadTextFile(path, 64), QStringLiteral("caf\u00E9"));
 }
 
 void PlatformFilesTest::standardInputReadOnce_data()
