@@ -102,8 +102,8 @@ std::optional<FileIdentity> IdentityOf(StandardOutput);
 void CheckReplaceable(std::u16string_view path);
 
 // From now on SIGTERM, SIGINT and SIGHUP (those the process does not ignore) remove the new
-// files of ReplacementFile objects that are not committed, then end the process with status
-// 128 plus the signal's number. On Windows it does nothing: the console's Ctrl+C ends the
+// files of ReplacementFile objects that are not committed, then end the process as the signal
+// does (a shell's status 128 plus the signal's number). On Windows it does nothing: the console's Ctrl+C ends the
 // process as before, and a new file may stay beside its target.
 void RemoveNewFilesOnInterrupt();
 

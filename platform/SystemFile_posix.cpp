@@ -388,12 +388,20 @@ void Forget(int slot) noexcept
     newFiles[slot].taken.store(false);
 }
 
-extern "C" void RemoveNewFilesAndExit(int signal)
+extern "C" void RemoveNewFilesAndEnd(int signal)
 {
     for (NewFileSlot& slot : newFiles) {
         if (slot.named.load())
             ::unlink(slot.name);
     }
+    // Ended by the signal itself, so that a shell running a loop of commands stops as it
+    // would have (its status is 128 plus the signal's number either way).
+    ::signal(signal, SIG_DFL);
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, signal);
+    ::raise(signal);
+    pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
     ::_exit(128 + signal);
 }
 
@@ -484,7 +492,7 @@ void CheckReplaceable(std::u16string_view path)
 void RemoveNewFilesOnInterrupt()
 {
     struct sigaction action = {};
-    action.sa_handler = RemoveNewFilesAndExit;
+    action.sa_handler = RemoveNewFilesAndEnd;
     sigemptyset(&action.sa_mask);
     for (const int signal : kInterrupts)
         sigaddset(&action.sa_mask, signal);

@@ -647,9 +647,9 @@ void ToolFilesTest::checkNamesFilesByTheirBytes()
 }
 
 // An interrupt while the output is written leaves no new file beside it and the old file as it
-// was; the tool ends with 128 plus the signal's number. The signal comes once the new file is
-// there (and holds so many bytes): the tool is stopped when it is seen, so that the signal
-// lands at that moment however fast the writing goes.
+// was; the tool ends by the signal (a shell's status 128 plus its number). The signal comes once
+// the new file is there (and holds so many bytes): the tool is stopped when it is seen, so that the
+// signal lands at that moment however fast the writing goes.
 void ToolFilesTest::interruptedWrite_data()
 {
     QTest::addColumn<int>("signal");
@@ -724,8 +724,9 @@ void ToolFilesTest::interruptedWrite()
     }
 
     QVERIFY2(seen, "the tool ended before its new file was seen");
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 128 + signal);
+    // Ended by the signal, as a shell that runs it in a loop needs to see.
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), signal);
     QCOMPARE(rawfiles::StateOf(folder), before);
 }
 
