@@ -212,6 +212,7 @@ private slots:
     void sourceChangedWhileRead_data();
     void sourceChangedWhileRead();
     void checkNamesFilesByTheirBytes();
+    void checkReadsAFifoOnce();
     void interruptedWrite_data();
     void interruptedWrite();
 };
@@ -644,6 +645,32 @@ void ToolFilesTest::checkNamesFilesByTheirBytes()
     QVERIFY2(json.out.contains(",\"file\":\"m\\udcff\\\\\\\".txt\"}\n"), json.out);
     QVERIFY2(json.out.contains(",\"file\":\"s\\udcff.txt\"}\n"), json.out);
     QVERIFY2(QString::fromUtf8(json.out).toUtf8() == json.out, json.out); // all UTF-8
+}
+
+// The check with a rejected start frame looks whether its files open before it reads them: a
+// fifo is not opened for that, as the opening would wait for the writer and take what it
+// gives.
+void ToolFilesTest::checkReadsAFifoOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QCOMPARE(::mkfifo((folder + "/in.fifo").constData(), 0644), 0);
+    std::thread writer([&] {
+        const int fd = ::open((folder + "/in.fifo").constData(), O_WRONLY);
+        if (fd >= 0 && ::write(fd, kSource.constData(), size_t(kSource.size())) < 0)
+            qWarning("the fifo took nothing");
+        ::close(fd);
+    });
+    const Run run = RunTool(folder, Child{{"--check", "--start", "abc", "in.fifo"}});
+    if (run.exitCode != 2) // the tool never opened the fifo: let the writer go
+        ::close(::open((folder + "/in.fifo").constData(), O_RDONLY | O_NONBLOCK));
+    writer.join();
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.out.startsWith("--start: failure: 'abc' is not a valid integer value.\n"),
+             run.out);
+    QVERIFY2(run.out.endsWith("2 records, 0 warnings, 1 failure\n"), run.out);
 }
 
 // An interrupt while the output is written leaves no new file beside it and the old file as it
