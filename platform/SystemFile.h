@@ -103,9 +103,11 @@ void CheckReplaceable(std::u16string_view path);
 
 // From now on SIGTERM, SIGINT and SIGHUP (those the process does not ignore) remove the new
 // files of ReplacementFile objects that are not committed, then end the process as the signal
-// does (a shell's status 128 plus the signal's number). On Windows it does nothing: the console's Ctrl+C ends the
-// process as before, and a new file may stay beside its target.
+// does (a shell's status 128 plus the signal's number). On Windows Ctrl+C, Ctrl+Break and
+// closing the console do the same, then end it as the system does.
 void RemoveNewFilesOnInterrupt();
+// Removes those new files now, as an interrupt does; their objects fail from then on.
+void RemoveNewFilesNow() noexcept;
 
 // A file opened for reading and writing, shared with nobody, replacing any file of the
 // name. Written in place; closed at the latest when the object goes.

@@ -390,10 +390,7 @@ void Forget(int slot) noexcept
 
 extern "C" void RemoveNewFilesAndEnd(int signal)
 {
-    for (NewFileSlot& slot : newFiles) {
-        if (slot.named.load())
-            ::unlink(slot.name);
-    }
+    RemoveNewFilesNow();
     // Ended by the signal itself, so that a shell running a loop of commands stops as it
     // would have (its status is 128 plus the signal's number either way).
     ::signal(signal, SIG_DFL);
@@ -487,6 +484,15 @@ void CheckReplaceable(std::u16string_view path)
         throw CreateError(Describe(ENOTDIR));
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
         throw CreateError(Describe(errno));
+}
+
+void RemoveNewFilesNow() noexcept
+{
+    // Safe in a signal's handler: atomics and unlink only.
+    for (NewFileSlot& slot : newFiles) {
+        if (slot.named.load())
+            ::unlink(slot.name);
+    }
 }
 
 void RemoveNewFilesOnInterrupt()

@@ -151,6 +151,47 @@ std::wstring NewNameBeside(const std::wstring& target)
 
 namespace {
 
+// The names of new files not yet committed, where the console's handler finds them: fixed
+// slots, as the handler runs on a thread of its own while the program goes on.
+struct NewFileSlot
+{
+    std::atomic<bool> taken{false};
+    std::atomic<bool> named{false};
+    wchar_t name[4096];
+};
+constexpr int kNewFileSlots = 8;
+NewFileSlot newFiles[kNewFileSlots];
+
+int Remember(const std::wstring& name)
+{
+    if (name.size() >= std::size(NewFileSlot{}.name))
+        return -1;
+    for (int i = 0; i < kNewFileSlots; ++i) {
+        bool expected = false;
+        if (newFiles[i].taken.compare_exchange_strong(expected, true)) {
+            std::copy(name.c_str(), name.c_str() + name.size() + 1, newFiles[i].name);
+            newFiles[i].named.store(true);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Forget(int slot) noexcept
+{
+    if (slot < 0)
+        return;
+    newFiles[slot].named.store(false);
+    newFiles[slot].taken.store(false);
+}
+
+BOOL WINAPI RemoveNewFilesOnConsoleEvent(DWORD event)
+{
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT)
+        RemoveNewFilesNow();
+    return FALSE; // the system's own handling follows: the process ends
+}
+
 std::optional<FileIdentity> IdentityOfHandle(HANDLE file)
 {
     if (file == nullptr || file == INVALID_HANDLE_VALUE)
@@ -219,7 +260,19 @@ void CheckReplaceable(std::u16string_view path)
         throw CreateError(Describe(ERROR_DIRECTORY));
 }
 
-void RemoveNewFilesOnInterrupt() {}
+void RemoveNewFilesNow() noexcept
+{
+    // The new file is open, shared for deleting: it goes once the process has closed it.
+    for (NewFileSlot& slot : newFiles) {
+        if (slot.named.load())
+            DeleteFileW(slot.name);
+    }
+}
+
+void RemoveNewFilesOnInterrupt()
+{
+    SetConsoleCtrlHandler(RemoveNewFilesOnConsoleEvent, TRUE);
+}
 
 unsigned SystemCodePage()
 {
@@ -345,10 +398,12 @@ ReplacementFile::ReplacementFile(std::u16string_view path)
     }
     for (int attempt = 0;; ++attempt) {
         temporary_ = NewNameBeside(target_);
-        const HANDLE file = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deleting only, so that an interrupt can remove it while it is written.
+        const HANDLE file = CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
+            slot_ = Remember(temporary_);
             return;
         }
         const DWORD error = GetLastError();
@@ -399,6 +454,8 @@ void ReplacementFile::Discard() noexcept
     if (!temporary_.empty())
         DeleteFileW(temporary_.c_str());
     temporary_.clear();
+    Forget(slot_);
+    slot_ = -1;
 }
 
 void ReplacementFile::Write(std::string_view bytes)
@@ -435,6 +492,8 @@ void ReplacementFile::Commit()
         throw WriteError(Describe(error));
     }
     temporary_.clear();
+    Forget(slot_);
+    slot_ = -1;
 }
 
 InputFile::InputFile(std::u16string_view path)

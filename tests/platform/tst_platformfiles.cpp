@@ -53,6 +53,7 @@ private slots:
     void standardInputReadOnce();
     void outputThatIsAnInput_data();
     void outputThatIsAnInput();
+    void interruptRemovesTheNewFile();
     void outputCheckedWithoutCreating_data();
     void outputCheckedWithoutCreating();
 
@@ -256,6 +257,32 @@ void PlatformFilesTest::outputThatIsAnInput()
         QCOMPARE(rawfiles::StateOf(folder), before);
     else
         QCOMPARE(rawfiles::Read(QFile::encodeName(path)), QByteArray("new"));
+}
+
+// What an interrupt does before the process ends: the new file goes while it is still open
+// and written, the old one stays; a file committed since is no longer the interrupt's.
+void PlatformFilesTest::interruptRemovesTheNewFile()
+{
+    const QByteArray folder = QFile::encodeName(dir_->path());
+    QVERIFY(rawfiles::Write(folder + "/take.dat", "old"));
+    const rawfiles::FolderState before = rawfiles::StateOf(folder);
+    const QString native = Path("take.dat");
+    const std::u16string path = native.toStdU16String();
+    {
+        platform::ReplacementFile file(path);
+        file.Write("part of the new");
+        QCOMPARE(rawfiles::StateOf(folder).size(), 2);
+        platform::RemoveNewFilesNow();
+        QCOMPARE(rawfiles::StateOf(folder), before);
+        file.Write(" content");
+        QVERIFY(FailureOf<platform::WriteError>([&] { file.Commit(); }));
+    }
+    QCOMPARE(rawfiles::StateOf(folder), before);
+    platform::ReplacementFile again(path);
+    again.Write("new");
+    again.Commit();
+    platform::RemoveNewFilesNow();
+    QCOMPARE(rawfiles::Read(folder + "/take.dat"), QByteArray("new"));
 }
 
 void PlatformFilesTest::outputCheckedWithoutCreating_data()

@@ -164,6 +164,30 @@ MT_TEST(replaceableCheckedWithoutCreating)
     MT_COMPARE(NamesIn(folder), std::string("old.dat sub"));
 }
 
+// What Ctrl+C does before the process ends: the new file goes while it is still open and
+// written; the old file stays.
+MT_TEST(interruptRemovesTheNewFile)
+{
+    const TempFolder folder;
+    const std::wstring take = folder.Path(L"take.dat");
+    WriteWholeFile(take, "old");
+    {
+        platform::ReplacementFile file(Utf16(take));
+        file.Write("part of the new");
+        MT_CHECK(NamesIn(folder) != std::string("take.dat"));
+        platform::RemoveNewFilesNow();
+        file.Write(" content");
+    }
+    MT_COMPARE(NamesIn(folder), std::string("take.dat"));
+    MT_COMPARE(ReadWholeFile(take), std::string("old"));
+    // A file committed since is no longer the interrupt's.
+    platform::ReplacementFile again(Utf16(take));
+    again.Write("new");
+    again.Commit();
+    platform::RemoveNewFilesNow();
+    MT_COMPARE(ReadWholeFile(take), std::string("new"));
+}
+
 MT_TEST(devicesAreWrittenDirectly)
 {
     platform::ReplacementFile file(u"NUL");
