@@ -3,7 +3,7 @@
 #include "convert/ErrorBoxText.h"
 #include "convert/RowLoop.h"
 #include "convert/StartFrame.h"
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <QHash>
 

@@ -14,6 +14,10 @@ FormatSettings FormatSettings::FromSystemLocale()
 QString DecimalSeparatorProblem(QStringView separator)
 {
     const QString advice = QStringLiteral("Give one character such as \".\" or \",\".");
+    if (separator.size() == 2 && separator[0].isHighSurrogate() && separator[1].isLowSurrogate())
+        return QStringLiteral("The decimal separator is one character, but beyond U+FFFF, where "
+                              "frame numbers cannot take it. ") +
+               advice;
     if (separator.size() != 1)
         return QStringLiteral("The decimal separator must be exactly one character. ") + advice;
     const char16_t c = separator.front().unicode();

@@ -1,11 +1,11 @@
 #include "convert/MappingFile.h"
 
 #include "convert/TextLines.h"
+#include "platform/OutputFiles.h"
+#include "platform/TextFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -18,9 +18,8 @@ QString Shown(const QString& fileName)
 }
 
 // The system's reason as a clause: without the full stop that some reasons end in.
-QString Reason(const QFileDevice& file)
+QString Clause(QString reason)
 {
-    QString reason = file.errorString();
     while (reason.endsWith(u'.'))
         reason.chop(1);
     return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
@@ -31,46 +30,32 @@ QString Reason(const QFileDevice& file)
     throw MappingFileError(message.toStdString());
 }
 
-// The 1-based line, broken as the memo breaks lines, of the first bytes that are not UTF-8.
-// CR and LF are never part of a longer sequence, so lines can be decoded one by one.
-qsizetype FirstBadLine(QByteArrayView text)
+// The 1-based line, broken as the memo breaks lines, that the bytes end in.
+qsizetype LineAtEnd(QByteArrayView text)
 {
     qsizetype line = 1;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        if (!end && text[i] != '\r' && text[i] != '\n')
-            continue;
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString decoded = decoder.decode(text.sliced(start, i - start));
-        if (decoder.hasError())
-            return line;
-        if (end)
-            break;
+    for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             ++i;
-        ++line;
-        start = i + 1;
+        if (text[i] == '\r' || text[i] == '\n')
+            ++line;
     }
     return line;
 }
 
-} // namespace
-
-std::optional<QStringList> MappingLinesFromBytes(const QByteArray& bytes, qsizetype* badLine)
+// The lines of a text without a signature (MappingLinesFromBytes).
+std::optional<QStringList> LinesOfText(QByteArrayView text, qsizetype* badLine)
 {
-    QByteArrayView text(bytes);
-    if (text.startsWith(kSignature))
-        text = text.sliced(kSignature.size());
+    // One rule of UTF-8 for every text file, the platform library's.
+    if (const qint64 bad = platform::FirstNonUtf8(text); bad >= 0) {
+        if (badLine)
+            *badLine = LineAtEnd(text.first(bad));
+        return std::nullopt;
+    }
     // The signature is gone; a second one is text, as the tool reads it.
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
                                                        QStringConverter::Flag::Stateless);
     QString decoded = decoder.decode(text);
-    if (decoder.hasError()) {
-        if (badLine)
-            *badLine = FirstBadLine(text);
-        return std::nullopt;
-    }
     const bool endsInBreak =
         !decoded.isEmpty() &&
         (decoded.back() == u'\n' || decoded.back() == u'\r' || decoded.back() == QChar(0x2029));
@@ -82,6 +67,16 @@ std::optional<QStringList> MappingLinesFromBytes(const QByteArray& bytes, qsizet
     if (endsInBreak && !list.isEmpty())
         list.removeLast();
     return list;
+}
+
+} // namespace
+
+std::optional<QStringList> MappingLinesFromBytes(const QByteArray& bytes, qsizetype* badLine)
+{
+    QByteArrayView text(bytes);
+    if (text.startsWith(kSignature))
+        text = text.sliced(kSignature.size());
+    return LinesOfText(text, badLine);
 }
 
 std::optional<QByteArray> MappingFileBytes(const QStringList& lines, qsizetype* badLine)
@@ -100,42 +95,61 @@ std::optional<QByteArray> MappingFileBytes(const QStringList& lines, qsizetype* 
     return bytes;
 }
 
+MappingFileError::MappingFileError(const QString& message, const platform::TextFileError& cause,
+                                   qsizetype line)
+    : std::runtime_error(message.toStdString()), cause_(cause), line_(line)
+{}
+
+QByteArray ReadMappingBytes(const QString& fileName)
+{
+    using Kind = platform::TextFileError::Kind;
+    try {
+        return platform::ReadUtf8File(fileName, kMostMappingFileBytes);
+    } catch (const platform::TextFileError& error) {
+        const QString shown = Shown(fileName);
+        switch (error.WhatFailed()) {
+        case Kind::Folder:
+            throw MappingFileError(QStringLiteral("Cannot open the mapping \"%1\": it is a folder. "
+                                                  "Choose a text file of value=viseme lines.")
+                                       .arg(shown),
+                                   error);
+        case Kind::Open:
+            throw MappingFileError(QStringLiteral("Cannot open the mapping \"%1\": %2. Check the "
+                                                  "name and that you may read the file.")
+                                       .arg(shown, Clause(error.Reason())),
+                                   error);
+        case Kind::TooLarge:
+            throw MappingFileError(QStringLiteral("Cannot open the mapping \"%1\": it is larger "
+                                                  "than %2 MiB, which no mapping comes near. "
+                                                  "Choose a text file of value=viseme lines.")
+                                       .arg(shown)
+                                       .arg(kMostMappingFileBytes >> 20),
+                                   error);
+        case Kind::Read:
+        case Kind::Changed:
+            throw MappingFileError(QStringLiteral("Cannot read the mapping \"%1\": %2. Try "
+                                                  "again, or copy the file to another place "
+                                                  "first.")
+                                       .arg(shown, Clause(error.Reason())),
+                                   error);
+        case Kind::NotUtf8:
+            break;
+        }
+        const qsizetype line = LineAtEnd(error.Before());
+        throw MappingFileError(QStringLiteral("Cannot open the mapping \"%1\": line %2 is not "
+                                              "UTF-8 text. Save the file as UTF-8 in a text "
+                                              "editor, then open it again.")
+                                   .arg(shown)
+                                   .arg(line),
+                               error, line);
+    }
+}
+
 QStringList ReadMappingFile(const QString& fileName)
 {
-    QFile file(fileName);
-    if (QFileInfo(fileName).isDir())
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": it is a folder. Choose a text file "
-                            "of value=viseme lines.")
-                 .arg(Shown(fileName)));
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": %2. Check the name and that you "
-                            "may read the file.")
-                 .arg(Shown(fileName), Reason(file)));
-    const auto tooLarge = [&] {
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": it is larger than %2 MiB, which no "
-                            "mapping comes near. Choose a text file of value=viseme lines.")
-                 .arg(Shown(fileName))
-                 .arg(kMostMappingFileBytes >> 20));
-    };
-    if (file.size() > kMostMappingFileBytes)
-        tooLarge();
-    // A pipe has no size: what it gives is read up to one byte past the limit.
-    const QByteArray bytes =
-        file.isSequential() ? file.read(kMostMappingFileBytes + 1) : file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("Cannot read the mapping \"%1\": %2. Try again, or copy the file "
-                            "to another place first.")
-                 .arg(Shown(fileName), Reason(file)));
-    if (bytes.size() > kMostMappingFileBytes)
-        tooLarge();
-    qsizetype badLine = 0;
-    std::optional<QStringList> lines = MappingLinesFromBytes(bytes, &badLine);
-    if (!lines)
-        Fail(QStringLiteral("Cannot open the mapping \"%1\": line %2 is not UTF-8 text. Save "
-                            "the file as UTF-8 in a text editor, then open it again.")
-                 .arg(Shown(fileName))
-                 .arg(badLine));
-    return *std::move(lines);
+    std::optional<QStringList> lines = LinesOfText(ReadMappingBytes(fileName), nullptr);
+    Q_ASSERT(lines); // ReadMappingBytes gives UTF-8 only
+    return lines ? *std::move(lines) : QStringList();
 }
 
 void WriteMappingFile(const QString& fileName, const QStringList& lines)
@@ -148,26 +162,22 @@ void WriteMappingFile(const QString& fileName, const QStringList& lines)
                             "Remove it, then save again.")
                  .arg(Shown(fileName))
                  .arg(badLine));
-    // Written beside and renamed over the old file when complete. Unbuffered: Qt 6.4's commit
-    // renames even when flushing its buffer failed, and a file cut short would replace the old.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    // Written beside and renamed over the old file when complete.
+    try {
+        platform::WriteReplacing(fileName, [&](platform::ReplacementFile& file) {
+            file.Write(std::string_view(bytes->constData(), size_t(bytes->size())));
+        });
+    } catch (const platform::CreateError& error) {
         Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. Choose another folder or "
                             "file name.")
-                 .arg(Shown(fileName), Reason(file)));
-    const auto failedWrite = [&] {
-        // The temporary file goes with the object; the old file stays.
-        Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. Nothing was changed; free "
-                            "some room or choose another place.")
-                 .arg(Shown(fileName), Reason(file)));
-    };
-    // A short write is continued, so that a failure comes with the system's reason.
-    for (qsizetype done = 0; done < bytes->size();) {
-        const qint64 written = file.write(bytes->constData() + done, bytes->size() - done);
-        if (written <= 0)
-            failedWrite();
-        done += written;
+                 .arg(Shown(fileName), Clause(QString::fromUtf8(error.what()))));
+    } catch (const platform::OutputWriteError& error) {
+        Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. %3")
+                 .arg(Shown(fileName), Clause(QString::fromUtf8(error.what())),
+                      error.Direct() ? QStringLiteral("Part of it may have been written; free "
+                                                      "some room or choose another place, then "
+                                                      "save again.")
+                                     : QStringLiteral("Nothing was changed; free some room or "
+                                                      "choose another place.")));
     }
-    if (!file.commit())
-        failedWrite();
 }

@@ -5,6 +5,8 @@
 // Visemes Match memo as they are. orvalen-convert --mapping reads such a file as the memo's
 // lines (a signature skipped, lines broken as the memo breaks pasted text).
 
+#include "platform/TextFile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -13,11 +15,22 @@
 #include <stdexcept>
 
 // A mapping file that cannot be read or written. what() says which file, why (the system's
-// reason where it gave one) and what to do, in UTF-8.
+// reason where it gave one) and what to do, in UTF-8, as the window tells it.
 class MappingFileError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+    // A file that was not read: cause tells why, line is the line that is not UTF-8.
+    MappingFileError(const QString& message, const platform::TextFileError& cause,
+                     qsizetype line = 0);
+
+    // Why the file was not read; empty for a file that was not written.
+    const std::optional<platform::TextFileError>& Cause() const noexcept { return cause_; }
+    qsizetype Line() const noexcept { return line_; }
+
+private:
+    std::optional<platform::TextFileError> cause_;
+    qsizetype line_ = 0;
 };
 
 // Larger files are refused before they are read: a mapping has a line per value. The same
@@ -36,7 +49,13 @@ std::optional<QStringList> MappingLinesFromBytes(const QByteArray& bytes,
 // 1-based line.
 std::optional<QByteArray> MappingFileBytes(const QStringList& lines, qsizetype* badLine = nullptr);
 
-// The lines of the file (MappingLinesFromBytes). Throws MappingFileError.
+// The one reader of mapping files, for the window and the tool: the file's bytes after the
+// signature (platform::ReadUtf8File), refused when larger than kMostMappingFileBytes or not
+// UTF-8. "-" reads standard input. Throws MappingFileError.
+QByteArray ReadMappingBytes(const QString& fileName);
+
+// The lines of the file (ReadMappingBytes, broken as MappingLinesFromBytes breaks them).
+// Throws MappingFileError.
 QStringList ReadMappingFile(const QString& fileName);
 
 // Writes the lines as a mapping file (MappingFileBytes). The file is replaced only when all of

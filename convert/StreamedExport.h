@@ -1,6 +1,6 @@
 #pragma once
 
-#include "convert/PieceReader.h"
+#include "platform/InputFiles.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
 

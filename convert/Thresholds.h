@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/InputFiles.h"
+
 #include <QtGlobal>
 
 // Sizes at which the conversion changes how it works (not what it gives); below the side-by-side
@@ -12,7 +14,7 @@ inline constexpr qsizetype kSideBySideCharacters = qsizetype(1) << 20;
 // Rows: from this many rows the rows are converted in two halves side by side.
 inline constexpr qsizetype kSideBySideRows = qsizetype(1) << 16;
 
-// A file read in pieces: the size of one piece, and from how many bytes after the piece where
-// the rows begin the rest is converted in two halves side by side.
-inline constexpr qint64 kPieceBytes = qint64(256) << 10;
+// A file read in pieces: the size of one piece (the platform library's), and from how many
+// bytes after the piece where the rows begin the rest is converted in two halves side by side.
+using platform::kPieceBytes;
 inline constexpr qint64 kSideBySideBytes = qint64(1) << 20;

@@ -8,10 +8,11 @@
 namespace {
 template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{"Time Remap"};
 
-template <class Char> [[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field)
+template <class Char>
+[[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field, FrameReading reading)
 {
     // A field may be 100 000 digits long.
-    throw ConversionError(line, ToString(field.substr(0, 40)));
+    throw ConversionError(line, ToString(field.substr(0, 40)), reading == FrameReading::OutOfRange);
 }
 
 // The export's sink: nothing to record; the first frame that cannot be converted ends it.
@@ -19,9 +20,9 @@ struct ExportSink
 {
     void Skipped(qsizetype, int) noexcept {}
     template <class Char>
-    [[noreturn]] void Failed(qsizetype line, Units<Char> field, FrameReading) const
+    [[noreturn]] void Failed(qsizetype line, Units<Char> field, FrameReading reading) const
     {
-        ThrowUnreadableFrame(line, field);
+        ThrowUnreadableFrame(line, field, reading);
     }
     template <class Frame, class Char>
     void Written(qsizetype, Frame, Units<Char>, Units<Char>) noexcept
@@ -30,12 +31,14 @@ struct ExportSink
 
 } // namespace
 
-ConversionError::ConversionError(qsizetype line, const QString& field)
-    : std::runtime_error(QStringLiteral("Line %1: '%2' is not a frame number")
+ConversionError::ConversionError(qsizetype line, const QString& field, bool outOfRange)
+    : std::runtime_error((outOfRange ? QStringLiteral("Line %1: frame '%2' with the start frame "
+                                                      "lies beyond the 32-bit range")
+                                     : QStringLiteral("Line %1: '%2' is not a frame number"))
                              .arg(line + 1)
                              .arg(field)
                              .toStdString()),
-      line_(line), field_(field)
+      line_(line), field_(field), outOfRange_(outOfRange)
 {}
 
 template <class Char> qsizetype FindMarkerLine(const BasicTextLines<Char>& source)

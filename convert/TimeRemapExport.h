@@ -15,16 +15,22 @@
 class ConversionError : public std::runtime_error
 {
 public:
-    // The frame field of line (counted from 0) that cannot be read, its first units only.
-    ConversionError(qsizetype line, const QString& field);
+    // The frame field of line (counted from 0) that cannot be read, its first units only;
+    // outOfRange when it is a number that, with the start frame, lies beyond 32 bits.
+    ConversionError(qsizetype line, const QString& field, bool outOfRange = false);
     qsizetype Line() const noexcept { return line_; }
     const QString& Field() const noexcept { return field_; }
+    bool OutOfRange() const noexcept { return outOfRange_; }
     // The same failure in a text that has lines more lines before this one.
-    ConversionError After(qsizetype lines) const { return ConversionError(line_ + lines, field_); }
+    ConversionError After(qsizetype lines) const
+    {
+        return ConversionError(line_ + lines, field_, outOfRange_);
+    }
 
 private:
     qsizetype line_;
     QString field_;
+    bool outOfRange_;
 };
 
 template <class Char> class ValueLookup; // VisemeLookup.h

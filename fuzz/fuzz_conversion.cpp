@@ -14,9 +14,13 @@
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
 #include "convert/ValueTimes.h"
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
+#if __has_include(<fuzzer/FuzzedDataProvider.h>)
 #include <fuzzer/FuzzedDataProvider.h>
+#else
+#include "FuzzInput.h"
+#endif
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "switchfile/OutputLineList.h"
 
 #include "base/LargePages.h"
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <QDir>
 #include <QFileInfo>

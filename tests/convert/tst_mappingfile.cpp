@@ -219,7 +219,7 @@ void MappingFileTest::writeFailures_data()
                                        "Choose another folder or file name.";
     QTest::newRow("a folder in the way")
         << "folder" << QStringList{"1=a"}
-        << "Cannot save the mapping to \"%1\": Filename refers to a directory. "
+        << "Cannot save the mapping to \"%1\": Is a directory. "
            "Choose another folder or file name.";
     QTest::newRow("half a surrogate pair")
         << "map.txt" << QStringList{"1=a", "2=b", "3=" + QString(QChar(0xDC00))}

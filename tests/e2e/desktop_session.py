@@ -24,6 +24,23 @@ def fail(message):
     raise Failure(message)
 
 
+def run_window_test(description, run, arguments):
+    """The main() of a window test: arguments is a list of (name, help) of required options
+    "--name"; run gets them parsed. A Failure is "FAIL: ..." on standard error and status 1."""
+    import argparse
+
+    parser = argparse.ArgumentParser(description=description)
+    for name, help_text in arguments:
+        parser.add_argument(f"--{name}", required=True, help=help_text)
+    args = parser.parse_args()
+    try:
+        run(args)
+    except Failure as failure:
+        print(f"FAIL: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
 def wait_until(what, probe, timeout=20.0, interval=0.1):
     """Calls probe until it returns something true and returns that; fails naming what
     was awaited when the time is up."""

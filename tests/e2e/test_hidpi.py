@@ -2,13 +2,12 @@
 program unscaled: the same layout in device-independent units, no caption cut off, the About
 picture and the window icon drawn from images with enough pixels rather than blown up."""
 
-import argparse
 import os
 import subprocess
 import sys
 import tempfile
 
-from desktop_session import DesktopSession, Failure, fail
+from desktop_session import DesktopSession, fail, run_window_test
 from orvalen_driver import ABOUT_TITLE, ABOUT_WINDOW, CONVERT_TAB, OPTIONS_TAB, Orvalen
 from pixels import Grey
 
@@ -152,17 +151,15 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="Orvalen2022 in an install prefix")
-    parser.add_argument("--sample", required=True, help="keyframe text to show in the memo")
-    parser.add_argument("--shots", required=True, help="folder for the scaled screenshots")
-    args = parser.parse_args()
-    try:
-        run(args)
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    return 0
+    return run_window_test(
+        __doc__,
+        run,
+        [
+            ("program", "Orvalen2022 in an install prefix"),
+            ("sample", "keyframe text to show in the memo"),
+            ("shots", "folder for the scaled screenshots"),
+        ],
+    )
 
 
 if __name__ == "__main__":

@@ -3,12 +3,11 @@ an unmapped value and a row whose frame is no number, open the preview from the 
 summary and problems, go to the failing line with the keyboard, and see a failed export bring
 the failure to the front. Every control is found by its role and accessible name."""
 
-import argparse
 import os
 import sys
 import tempfile
 
-from desktop_session import DesktopSession, Failure, fail, wait_until
+from desktop_session import DesktopSession, fail, run_window_test, wait_until
 from orvalen_driver import MAIN_TITLE
 from test_user_flow import User
 
@@ -102,17 +101,15 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the installed Orvalen2022")
-    parser.add_argument("--clipboard", required=True, help="the e2e_clipboard helper")
-    parser.add_argument("--shots", required=True, help="folder for the screenshots")
-    args = parser.parse_args()
-    try:
-        run(args)
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    return 0
+    return run_window_test(
+        __doc__,
+        run,
+        [
+            ("program", "the installed Orvalen2022"),
+            ("clipboard", "the e2e_clipboard helper"),
+            ("shots", "folder for the screenshots"),
+        ],
+    )
 
 
 if __name__ == "__main__":

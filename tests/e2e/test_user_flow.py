@@ -2,13 +2,12 @@
 menu and the save dialog, meet the two error boxes, look at the About window, quit. Every
 control is found by its role and accessible name on the accessibility bus."""
 
-import argparse
 import os
 import subprocess
 import sys
 import tempfile
 
-from desktop_session import DesktopSession, Failure, fail, wait_until
+from desktop_session import DesktopSession, Failure, fail, run_window_test, wait_until
 from orvalen_driver import ABOUT_TITLE, ABOUT_WINDOW, CONVERT_TAB, OPTIONS_TAB, Orvalen
 
 START_FRAME = "10"
@@ -165,19 +164,17 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the installed Orvalen2022")
-    parser.add_argument("--clipboard", required=True, help="the e2e_clipboard helper")
-    parser.add_argument("--sample", required=True, help="keyframe text to paste")
-    parser.add_argument("--expected", required=True, help="its export with start frame 1")
-    parser.add_argument("--shots", required=True, help="folder for the screenshots")
-    args = parser.parse_args()
-    try:
-        run(args)
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    return 0
+    return run_window_test(
+        __doc__,
+        run,
+        [
+            ("program", "the installed Orvalen2022"),
+            ("clipboard", "the e2e_clipboard helper"),
+            ("sample", "keyframe text to paste"),
+            ("expected", "its export with start frame 1"),
+            ("shots", "folder for the screenshots"),
+        ],
+    )
 
 
 if __name__ == "__main__":

@@ -4,12 +4,11 @@ turn on "Values are times at" 24 frames per second, see the preview show the mou
 OpenToonz, export, and save the mapping for later. Every control is found by its role and
 accessible name on the accessibility bus."""
 
-import argparse
 import os
 import sys
 import tempfile
 
-from desktop_session import DesktopSession, Failure, fail, wait_until
+from desktop_session import DesktopSession, fail, run_window_test, wait_until
 from orvalen_driver import MAIN_TITLE, VALUE_TIMES
 from test_preview import PreviewUser, cells
 from test_user_flow import read
@@ -110,20 +109,17 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the installed Orvalen2022")
-    parser.add_argument("--clipboard", required=True, help="the e2e_clipboard helper")
-    parser.add_argument("--sample", required=True, help="keyframe text whose values are times")
-    parser.add_argument("--expected", required=True, help="its export with the Preston Blair "
-                        "preset at 24 frames per second")
-    parser.add_argument("--shots", required=True, help="folder for the screenshot")
-    args = parser.parse_args()
-    try:
-        run(args)
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    return 0
+    return run_window_test(
+        __doc__,
+        run,
+        [
+            ("program", "the installed Orvalen2022"),
+            ("clipboard", "the e2e_clipboard helper"),
+            ("sample", "keyframe text whose values are times"),
+            ("expected", "its export with the Preston Blair preset at 24 frames per second"),
+            ("shots", "folder for the screenshot"),
+        ],
+    )
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #include "HostileInputs.h"
+#include "SwitchFiles.h"
 #include "TestText.h"
 
 #include <functional>
@@ -101,6 +102,7 @@ Case LongNumberTooLarge(Size)
     c.source =
         Marker() + QStringLiteral("1\t0\r\n1") + QString(99'999, u'0') + QStringLiteral("\t0\r\n");
     c.outcome = Outcome::ErrorSource;
+    c.errorLine = 3;
     return c;
 }
 
@@ -118,6 +120,7 @@ Case HugeExponent(Size)
     Case c;
     c.source = Marker() + QStringLiteral("1\t0\r\n1e999999999\t0\r\n");
     c.outcome = Outcome::ErrorSource;
+    c.errorLine = 3;
     return c;
 }
 
@@ -126,6 +129,7 @@ Case ExponentBeyond64Bits(Size)
     Case c;
     c.source = Marker() + QStringLiteral("1e+99999999999999999999999999\t0\r\n");
     c.outcome = Outcome::ErrorSource;
+    c.errorLine = 2;
     return c;
 }
 
@@ -169,6 +173,7 @@ Case SurrogateFrameUnreadable(Size)
     Case c = SurrogateFrameCopied(Size::Full);
     c.toInt = true;
     c.outcome = Outcome::ErrorSource;
+    c.errorLine = 2;
     c.file.clear();
     return c;
 }
@@ -267,20 +272,6 @@ QString AsPasted(const QString& text)
         result += c == u'\r' || c == u'\n' ? QChar(QChar::ParagraphSeparator) : c;
     }
     return result;
-}
-
-QByteArray SwitchFile(const QStringList& records)
-{
-    QString text = QStringLiteral("MohoSwitch1\r\n");
-    for (const QString& record : records)
-        text += record + QStringLiteral("\r\n");
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            text[i] = QChar(QChar::ReplacementCharacter);
-    }
-    return QByteArray(kBom) + text.toUtf8();
 }
 
 QString DefaultViseme(int value)

@@ -21,7 +21,8 @@ struct Case
     QString startFrame = QStringLiteral("1");
     bool toInt = true;
     Outcome outcome = Outcome::File;
-    QByteArray file; // Outcome::File: the bytes of the written file
+    QByteArray file;          // Outcome::File: the bytes of the written file
+    qsizetype errorLine = -1; // Outcome::ErrorSource: the line that fails, counted from 0
 };
 
 // Where Qt's text widget is the bottleneck (a paste of millions of lines, one line of
@@ -37,10 +38,6 @@ Case MakeCase(const QString& name, Size size);
 // (and U+2029) as the block separator U+2029; all other characters, NUL and lone
 // surrogates included, as they were.
 QString AsPasted(const QString& text);
-
-// The switch file for these records: byte-order mark, "MohoSwitch1", the records, each
-// line ending in CR LF, in UTF-8 with lone surrogates as U+FFFD.
-QByteArray SwitchFile(const QStringList& records);
 
 // The program's default visemes mapping table, name by value 0 to 14.
 QString DefaultViseme(int value);

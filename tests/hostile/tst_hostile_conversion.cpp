@@ -23,6 +23,7 @@ struct Result
 {
     hostile::Outcome outcome = hostile::Outcome::File;
     QString message;
+    qsizetype errorLine = -1; // the conversion error's line
 };
 
 // The export's steps after the save dialog, as the window runs them.
@@ -40,8 +41,9 @@ Result Export(const hostile::Case& c, const QString& path)
             TextLines::FromText(c.mapping.isNull() ? kDefaultMapping : c.mapping);
         ConvertTimeRemap(source, offset, mapping, ConversionOptions{c.toInt, u'.'})
             .SaveToFile(path);
-    } catch (const std::exception& error) {
-        return {hostile::Outcome::ErrorSource, QString::fromUtf8(error.what())};
+    } catch (const ConversionError& error) {
+        // Only the conversion's own error is "Error Source!": a bad_alloc is no outcome.
+        return {hostile::Outcome::ErrorSource, QString::fromUtf8(error.what()), error.Line()};
     }
     return {};
 }
@@ -81,6 +83,7 @@ void HostileConversionTest::outcomes()
         break;
     case hostile::Outcome::ErrorSource:
         QVERIFY2(!QFile::exists(path), qPrintable(result.message));
+        QCOMPARE(result.errorLine, c.errorLine);
         break;
     case hostile::Outcome::StartFrameMessage:
         QCOMPARE(result.message, QStringLiteral("'%1' is not a valid integer value")

@@ -21,20 +21,6 @@
 // (50 MB of rows takes Qt's text widget minutes).
 namespace {
 
-void Paste(QPlainTextEdit& memo, const QString& text)
-{
-    QGuiApplication::clipboard()->setText(text);
-    memo.selectAll();
-    memo.paste();
-}
-
-void Paste(QLineEdit& edit, const QString& text)
-{
-    QGuiApplication::clipboard()->setText(text);
-    edit.selectAll();
-    edit.paste();
-}
-
 // Caps the memory this process may take from now on at about what it has plus 1 GiB.
 // Under AddressSanitizer, whose reserved shadow memory makes an address space limit
 // meaningless, the cap is set by the environment of the process instead.

@@ -1,5 +1,6 @@
 #include "DialogDriver.h"
 #include "HostileInputs.h"
+#include "SwitchFiles.h"
 #include "TestFiles.h"
 #include "Unprivileged.h"
 #include "Windows.h"
@@ -49,35 +50,7 @@ const QString kSmallSource = QStringLiteral("Time Remap\r\n-\r\n1\t0\r\n2\t3\r\n
 
 QByteArray SmallFile()
 {
-    return hostile::SwitchFile({"1 Rest", "2 EE"});
-}
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    QCOMPARE(file.write(content), content.size());
-}
-
-// Everything below a folder: kind, permissions and content; links are not followed.
-QMap<QString, QByteArray> Snapshot(const QString& root)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        QByteArray state = QByteArray::number(int(info.permissions()), 16) + ' ';
-        if (info.isSymLink())
-            state += "link " + QFile::encodeName(info.symLinkTarget());
-        else if (info.isDir())
-            state += "folder";
-        else
-            state += "file " + ReadAll(path);
-        entries.insert(path.mid(root.size()), state);
-    }
-    return entries;
+    return SwitchFile({"1 Rest", "2 EE"});
 }
 
 QString WriterError(const QString& path)
@@ -92,13 +65,6 @@ QString WriterError(const QString& path)
         return QString::fromUtf8(error.what());
     }
     return QStringLiteral("<written>");
-}
-
-void Paste(QPlainTextEdit& memo, const QString& text)
-{
-    QGuiApplication::clipboard()->setText(text);
-    memo.selectAll();
-    memo.paste();
 }
 
 // Runs the export with the dialog answered by typing path; then does `after` while the
@@ -217,18 +183,18 @@ void WriteFaultsTest::faultShowsErrorSourceAndNextExportSucceeds()
     Unmount mounted;
     switch (setup) {
     case Setup::ReadOnlyFile:
-        WriteFile(path, "old content");
+        QVERIFY(WriteAll(path, "old content"));
         QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
         break;
     case Setup::FolderAfterChoice:
         afterChoice = [&] {
             QVERIFY(QDir(dir.path()).mkpath(target));
-            WriteFile(path + QStringLiteral("/inside.txt"), "kept");
+            QVERIFY(WriteAll(path + QStringLiteral("/inside.txt"), "kept"));
             before = Snapshot(dir.path()); // as the writer finds it
         };
         break;
     case Setup::RegularFile:
-        WriteFile(dir.filePath(QStringLiteral("notes.txt")), "notes");
+        QVERIFY(WriteAll(dir.filePath(QStringLiteral("notes.txt")), "notes"));
         break;
     case Setup::LockedFolder:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
@@ -297,7 +263,7 @@ void WriteFaultsTest::symbolicLinkWritesThrough()
     const QString real = dir.filePath(QStringLiteral("real.dat"));
     const QString link = dir.filePath(QStringLiteral("link.dat"));
     if (targetExists)
-        WriteFile(real, QByteArray(4096, 'x'));
+        QVERIFY(WriteAll(real, QByteArray(4096, 'x')));
     QVERIFY(QFile::link(real, link));
     Windows windows;
     TfmMain& w = *windows.main;

@@ -548,7 +548,7 @@ ExportOutcome Export(const ExportInput& input)
             const std::optional<std::int32_t> frame =
                 ConvertFrame(fields[0], *startOffset, input.decimalSeparator);
             if (!frame)
-                return {ExportOutcome::Kind::ConversionFailed, {}, {}};
+                return {ExportOutcome::Kind::ConversionFailed, {}, {}, i + 1};
             frameText = DecimalText(*frame);
         }
         std::u16string value = fields[1];

@@ -37,6 +37,7 @@ struct ExportOutcome
     Kind kind = Kind::Written;
     std::string file;       // Written: every byte of the file
     std::u16string message; // StartFrameRejected: the error's message, without a full stop
+    std::size_t line = 0;   // ConversionFailed: the line whose frame fails, counted from 1
 
     bool operator==(const ExportOutcome&) const = default;
 };

@@ -4,7 +4,10 @@
 #include "ui/uMain.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDropEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -31,6 +34,21 @@ struct Windows
     std::unique_ptr<TfmMain> main;
     std::unique_ptr<TfmAbout> about;
 };
+
+// Pastes the text into a memo or an edit, all of whose text it replaces, as a user does.
+inline void Paste(QPlainTextEdit& memo, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    memo.selectAll();
+    memo.paste();
+}
+
+inline void Paste(QLineEdit& edit, const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+    edit.selectAll();
+    edit.paste();
+}
 
 // Shows a window and makes it the active one, which keyboard shortcuts need.
 inline bool ShowActive(QWidget& window)

@@ -36,13 +36,6 @@ QStringList ListedNames(QFileDialog& dialog)
     return names;
 }
 
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
 } // namespace
 
 class SaveDialogTest : public QObject
@@ -111,7 +104,7 @@ void SaveDialogTest::typedNameGivesFullPath()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     if (exists)
-        WriteFile(dir.filePath(chosen), "old");
+        QVERIFY(WriteAll(dir.filePath(chosen), "old"));
     SaveDialog saveDialog(&owner_);
     DialogDriver driver([&](QFileDialog& dialog) { TypeAndConfirm(dialog, dir.filePath(typed)); });
 
@@ -135,8 +128,8 @@ void SaveDialogTest::proposesLastPathAndReplacesWithoutQuestion()
         QVERIFY2(driver.fault.isEmpty(), qPrintable(driver.fault));
     }
     const QString first = saveDialog.FileName();
-    WriteFile(first, "written by the first export");
-    WriteFile(dir.filePath(QStringLiteral("notes.txt")), "not a switch file");
+    QVERIFY(WriteAll(first, "written by the first export"));
+    QVERIFY(WriteAll(dir.filePath(QStringLiteral("notes.txt")), "not a switch file"));
 
     QString proposedFolder;
     QString proposedName;
@@ -194,7 +187,7 @@ void SaveDialogTest::readOnlyFileIsAcceptedThenCannotBeCreated()
     QTemporaryDir dir(unprivileged::TempTemplate());
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("locked.dat"));
-    WriteFile(path, "old content");
+    QVERIFY(WriteAll(path, "old content"));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     SaveDialog saveDialog(&owner_);
     DialogDriver driver([&](QFileDialog& dialog) { TypeAndConfirm(dialog, path); });

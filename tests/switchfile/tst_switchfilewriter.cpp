@@ -2,8 +2,8 @@
 #include "TestFiles.h"
 #include "Unprivileged.h"
 
+#include "platform/SystemFile.h"
 #include "switchfile/OutputLineList.h"
-#include "switchfile/platform/SystemFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,29 +21,6 @@
 #include <vector>
 
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-// Everything below a folder: kind, permissions and content of each entry.
-QMap<QString, QByteArray> Snapshot(const QString& root)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        QByteArray state = QByteArray::number(int(info.permissions()), 16) + ' ';
-        state += info.isDir() ? QByteArray("folder") : "file " + ReadAll(path);
-        entries.insert(path.mid(root.size()), state);
-    }
-    return entries;
-}
 
 template <class Char>
 QString SaveError(const BasicOutputLineList<Char>& lines, const QString& fileName)
@@ -219,7 +196,7 @@ void SwitchFileWriterTest::replacesLongerFileCompletely()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("take.dat"));
-    WriteFile(path, QByteArray(4096, 'x'));
+    QVERIFY(WriteAll(path, QByteArray(4096, 'x')));
     OutputLineList lines;
     lines.Add(u"MohoSwitch1");
     lines.AddRecord(u"1", u"Rest");
@@ -378,15 +355,15 @@ void SwitchFileWriterTest::failuresReportAndLeaveDisk()
     const QString fullPath = QDir::isAbsolutePath(target) ? target : dir.filePath(target);
     switch (before) {
     case Before::ReadOnlyFile:
-        WriteFile(fullPath, "old content");
+        QVERIFY(WriteAll(fullPath, "old content"));
         QVERIFY(QFile::setPermissions(fullPath, QFile::ReadOwner | QFile::ReadGroup));
         break;
     case Before::FolderInTheWay:
         QVERIFY(QDir(dir.path()).mkpath(target));
-        WriteFile(fullPath + "/inside.txt", "kept");
+        QVERIFY(WriteAll(fullPath + "/inside.txt", "kept"));
         break;
     case Before::RegularFileAsFolder:
-        WriteFile(dir.filePath(QStringLiteral("notes.txt")), "notes");
+        QVERIFY(WriteAll(dir.filePath(QStringLiteral("notes.txt")), "notes"));
         break;
     case Before::Nothing:
     case Before::SmallFileSizeLimit:

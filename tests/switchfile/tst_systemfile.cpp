@@ -1,7 +1,7 @@
 #include "RawFiles.h"
 #include "Unprivileged.h"
 
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <QDir>
 #include <QFile>

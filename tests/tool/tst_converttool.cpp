@@ -1,29 +1,20 @@
+#include "SwitchFiles.h"
 #include "TestFiles.h"
 #include "TestText.h"
 #include "ToolProcess.h"
+
+#include "convert/Thresholds.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 // orvalen-convert as a process: its command line, exit status, what it prints and what it
 // leaves on disk.
 namespace {
-
-bool WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray SwitchFile(const QList<QByteArray>& records)
-{
-    QByteArray bytes("\xEF\xBB\xBFMohoSwitch1\r\n");
-    for (const QByteArray& record : records)
-        bytes += record + "\r\n";
-    return bytes;
-}
 
 const QByteArray kBlock = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3.5\t14\t\r\n"
                           "\t12.75\t15\t\r\n";
@@ -35,13 +26,30 @@ const QByteArray kUsage = "Usage: orvalen-convert [options] SOURCE OUTPUT\n"
 
 const QList<QByteArray> kDefaultVisemes = DefaultVisemes();
 
+// The rows of the large blocks: enough that a block, even with one-byte line breaks, lies a
+// quarter past every size from which the tool reads a file, breaks text and converts rows in
+// two halves (Thresholds.h), so that the rows named for halves reach those branches.
+int LargeRows()
+{
+    static const int rows = [] {
+        const qint64 past =
+            std::max<qint64>({kSideBySideCharacters, kSideBySideBytes + kPieceBytes}) * 5 / 4;
+        qint64 size = 0;
+        int i = 0;
+        for (; size < past || i < 2 * kSideBySideRows; ++i)
+            size += 5 + QByteArray::number(i).size() + QByteArray::number(i % 15).size();
+        return i;
+    }();
+    return rows;
+}
+
 // A block of rows past the sizes from which text is broken and rows are converted in two
 // halves: frame i, value i % 15, each line ending in lineBreak; bad >= 0 makes row bad's
 // frame unreadable.
 QByteArray LargeBlock(const QByteArray& lineBreak, int bad = -1)
 {
     QByteArray block = "Time Remap" + lineBreak + "\tFrame\tseconds\t" + lineBreak;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < LargeRows(); ++i) {
         block += '\t' + (i == bad ? "bad" : QByteArray()) + QByteArray::number(i) + '\t' +
                  QByteArray::number(i % 15) + '\t' + lineBreak;
     }
@@ -71,7 +79,7 @@ QByteArray MarkerAtTheMiddle(bool frameLineToo, QList<QByteArray>& records)
 QByteArray LargeTimesBlock()
 {
     QByteArray block = "Time Remap\n\tFrame\tseconds\t\n";
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < LargeRows(); ++i) {
         block += '\t' + QByteArray::number(i) + '\t' + QByteArray::number((i % 15) / 24.0, 'g', 9) +
                  "\t\n";
     }
@@ -81,9 +89,9 @@ QByteArray LargeTimesBlock()
 QByteArray LargeBlockFile()
 {
     QList<QByteArray> records;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < LargeRows(); ++i)
         records << QByteArray::number(i) + ' ' + kDefaultVisemes[i % 15];
-    return SwitchFile(records);
+    return SwitchFileBytes(records);
 }
 
 } // namespace
@@ -154,9 +162,6 @@ void ConvertToolTest::options_data()
     QTest::newRow("--start=-4, the value after =")
         << kBlock << QStringList{"--start=-4"} << QByteArray() << c
         << SwitchFile({"-3 EE", "-1 OO", "8 "});
-    QTest::newRow("--start given twice: the last counts")
-        << kBlock << QStringList{"--start", "10", "--start", "2"} << QByteArray() << c
-        << SwitchFile({"3 EE", "5 OO", "14 "});
     QTest::newRow("options after the files")
         << kBlock << QStringList{"--start", "10"} << QByteArray() << c
         << SwitchFile({"11 EE", "13 OO", "22 "});
@@ -307,9 +312,9 @@ void ConvertToolTest::options_data()
         const QByteArray source = MarkerAtTheMiddle(frameLineToo, records);
         const char* const next = frameLineToo ? " and the next" : "";
         QTest::addRow("large, first half ends with the marker line%s", next)
-            << source << QStringList() << QByteArray() << c << SwitchFile(records);
+            << source << QStringList() << QByteArray() << c << SwitchFileBytes(records);
         QTest::addRow("large, first half ends with the marker line%s, frames kept", next)
-            << source << QStringList{"--keep-frames"} << QByteArray() << c << SwitchFile(records);
+            << source << QStringList{"--keep-frames"} << QByteArray() << c << SwitchFileBytes(records);
     }
 }
 
@@ -320,12 +325,12 @@ void ConvertToolTest::options()
     QFETCH(QByteArray, mapping);
     QFETCH(QString, locale);
     QFETCH(QByteArray, expected);
-    QVERIFY(WriteFile(Path("source.txt"), source));
+    QVERIFY(WriteAll(Path("source.txt"), source));
     if (!mapping.isEmpty()) {
-        QVERIFY(WriteFile(Path("mapping.txt"), mapping));
+        QVERIFY(WriteAll(Path("mapping.txt"), mapping));
         options << QStringLiteral("--mapping") << Path("mapping.txt");
     }
-    QVERIFY(WriteFile(Path("out.dat"), "an older and longer file than the new one"));
+    QVERIFY(WriteAll(Path("out.dat"), "an older and longer file than the new one"));
 
     const QStringList files{Path("source.txt"), Path("out.dat")};
     const bool after = QByteArray(QTest::currentDataTag()) == "options after the files";
@@ -359,7 +364,7 @@ void ConvertToolTest::startFrameRejected()
     QFETCH(QByteArray, message);
     QFETCH(bool, targetExists);
     if (targetExists)
-        QVERIFY(WriteFile(Path("take.dat"), "old content"));
+        QVERIFY(WriteAll(Path("take.dat"), "old content"));
     // Rejected before anything is read: a missing source does not change the outcome.
     for (const QString& source :
          {QStringLiteral(ORVALEN_TEST_DATA "/time-remap-24fps.txt"), Path("missing.txt")}) {
@@ -407,12 +412,13 @@ void ConvertToolTest::conversionFails_data()
     QTest::newRow("output is a folder")
         << QByteArray("Time Remap\n-\n1 0\n") << QStringList() << "folder"
         << "OUTPUT: cannot create \"%O\": Is a directory; nothing was written";
+    const int bad = LargeRows() - 10; // in the second half
     QTest::newRow("large, unreadable frame in the second half")
-        << LargeBlock("\n", 99990) << QStringList() << "take.dat"
-        << notAFrame.arg(99993).arg("bad99990");
+        << LargeBlock("\n", bad) << QStringList() << "take.dat"
+        << notAFrame.arg(bad + 3).arg("bad" + QString::number(bad));
     QTest::newRow("large, e acute, unreadable frame in the second half")
-        << "\xC3\xA9\n" + LargeBlock("\n", 99990) << QStringList() << "take.dat"
-        << notAFrame.arg(99994).arg("bad99990");
+        << "\xC3\xA9\n" + LargeBlock("\n", bad) << QStringList() << "take.dat"
+        << notAFrame.arg(bad + 4).arg("bad" + QString::number(bad));
 }
 
 void ConvertToolTest::conversionFails()
@@ -425,9 +431,9 @@ void ConvertToolTest::conversionFails()
     if (QByteArray(QTest::currentDataTag()) == "source is a folder")
         sourcePath = dir_->path();
     else if (QByteArray(QTest::currentDataTag()) != "source missing")
-        QVERIFY(WriteFile(sourcePath, source));
+        QVERIFY(WriteAll(sourcePath, source));
     QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder")));
-    QVERIFY(WriteFile(Path("old.dat"), "old content"));
+    QVERIFY(WriteAll(Path("old.dat"), "old content"));
     QVERIFY(QDir::setCurrent(dir_->path()));
     const QStringList before =
         QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -452,7 +458,7 @@ void ConvertToolTest::writerFailsAfterCreating()
     // A full disk: the file is opened, then the write fails.
     if (!QFile::exists(QStringLiteral("/dev/full")))
         QSKIP("no /dev/full here");
-    QVERIFY(WriteFile(Path("source.txt"), kBlock));
+    QVERIFY(WriteAll(Path("source.txt"), kBlock));
     const ToolRun run = RunTool({Path("source.txt"), QStringLiteral("/dev/full")});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, kErrorSource + "OUTPUT: cannot write \"/dev/full\": No space left on "
@@ -543,6 +549,41 @@ void ConvertToolTest::usageError_data()
     QTest::newRow("source and mapping both standard input")
         << QStringList{QStringLiteral("--mapping"), QStringLiteral("-"), QStringLiteral("-"), o}
         << "SOURCE and --mapping cannot both read standard input.";
+    // Standard input by the names the system gives it: the second reader would get nothing.
+    for (const char* name : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+        const QString stdinName = QString::fromLatin1(name);
+        QTest::addRow("--mapping %s, source -", name)
+            << QStringList{QStringLiteral("--mapping"), stdinName, QStringLiteral("-"), o}
+            << "SOURCE and --mapping cannot both read standard input.";
+        QTest::addRow("--mapping -, source %s", name)
+            << QStringList{QStringLiteral("--mapping"), QStringLiteral("-"), stdinName, o}
+            << "SOURCE and --mapping cannot both read standard input.";
+    }
+    // An option of one value given twice: which one was meant is not for the tool to guess.
+    QTest::newRow("--start given twice") << QStringList{QStringLiteral("--start"),
+                                                        QStringLiteral("10"),
+                                                        QStringLiteral("--start"),
+                                                        QStringLiteral("2"),
+                                                        s,
+                                                        o}
+                                         << "--start is given 2 times; give it once.";
+    QTest::newRow("--preset given twice")
+        << QStringList{QStringLiteral("--preset"), QStringLiteral("rhubarb"),
+                       QStringLiteral("--preset=empty"), s, o}
+        << "--preset is given 2 times; give it once.";
+    QTest::newRow("--mapping given twice")
+        << QStringList{QStringLiteral("--mapping"), s, QStringLiteral("--mapping"), s, s, o}
+        << "--mapping is given 2 times; give it once.";
+    QTest::newRow("--target given twice")
+        << QStringList{QStringLiteral("--check"), QStringLiteral("--target"),
+                       QStringLiteral("blender"), QStringLiteral("--target"),
+                       QStringLiteral("moho"),    s}
+        << "--target is given 2 times; give it once.";
+    QTest::newRow("--decimal-separator given three times")
+        << QStringList{QStringLiteral("--decimal-separator=,"),
+                       QStringLiteral("--decimal-separator=."),
+                       QStringLiteral("--decimal-separator=,"), s, o}
+        << "--decimal-separator is given 3 times; give it once.";
 }
 
 // Told on standard error: why, then how the tool is called; nothing is read or written.
@@ -550,7 +591,7 @@ void ConvertToolTest::usageError()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, why);
-    QVERIFY(WriteFile(Path("source.txt"), kBlock));
+    QVERIFY(WriteAll(Path("source.txt"), kBlock));
     QVERIFY(QDir::setCurrent(dir_->path()));
     const ToolRun run = RunTool(arguments, QStringLiteral("C.UTF-8"), kBlock);
     QCOMPARE(run.exitCode, 64);
@@ -568,6 +609,9 @@ void ConvertToolTest::decimalSeparatorRejected_data()
     QTest::addColumn<QByteArray>("reason");
     QTest::newRow("two characters") << QStringLiteral("..") << QByteArray("exactly one character");
     QTest::newRow("empty") << QString() << QByteArray("exactly one character");
+    // One character of two UTF-16 units: told as what it is, not as two characters.
+    QTest::newRow("beyond U+FFFF")
+        << QStringLiteral("\U0001F600") << QByteArray("one character, but beyond U+FFFF");
     QTest::newRow("digit 0") << QStringLiteral("0") << QByteArray("A digit");
     QTest::newRow("digit 5") << QStringLiteral("5") << QByteArray("A digit");
     QTest::newRow("minus") << QStringLiteral("-") << QByteArray("signs");
@@ -582,15 +626,15 @@ void ConvertToolTest::decimalSeparatorRejected()
 {
     QFETCH(QString, separator);
     QFETCH(QByteArray, reason);
-    QVERIFY(WriteFile(Path("source.txt"), "Time Remap\n-\n-5 0\n"));
+    QVERIFY(WriteAll(Path("source.txt"), "Time Remap\n-\n-5 0\n"));
     const ToolRun run = RunTool(
         {QStringLiteral("--decimal-separator"), separator, Path("source.txt"), Path("take.dat")});
     QCOMPARE(run.exitCode, 64);
     QVERIFY2(run.err.endsWith("\n" + kUsage), run.err);
     const QByteArray why = run.err.chopped(kUsage.size() + 1);
-    QVERIFY2(
-        why.startsWith("orvalen-convert: --decimal-separator \"" + separator.toUtf8() + "\": "),
-        why);
+    // A control character is shown escaped, as every message line shows it.
+    const QByteArray shown = separator == u"\t" ? QByteArray("\\t") : separator.toUtf8();
+    QVERIFY2(why.startsWith("orvalen-convert: --decimal-separator \"" + shown + "\": "), why);
     QVERIFY2(why.contains(reason), why);
     QVERIFY2(why.endsWith("Give one character such as \".\" or \",\"."), why);
     QCOMPARE(run.out, QByteArray());
@@ -676,13 +720,13 @@ void ConvertToolTest::standardStreams()
     QFETCH(QByteArray, err);
     QFETCH(QByteArray, written);
     QVERIFY(QDir::setCurrent(dir_->path()));
-    QVERIFY(WriteFile(Path("source.txt"), kBlock));
-    QVERIFY(WriteFile(Path("-"), kBlock));
+    QVERIFY(WriteAll(Path("source.txt"), kBlock));
+    QVERIFY(WriteAll(Path("-"), kBlock));
     arguments.replaceInStrings(QStringLiteral("%S"), Path("source.txt"));
     QTemporaryDir inputDir;
     const QString inputFile = inputDir.filePath(QStringLiteral("input.txt"));
     if (inputAsFile)
-        QVERIFY(WriteFile(inputFile, input));
+        QVERIFY(WriteAll(inputFile, input));
 
     const ToolRun run =
         RunTool(arguments, QStringLiteral("C.UTF-8"), input, inputAsFile ? inputFile : QString());

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+#include <cstring>
+
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -98,8 +101,8 @@ ExportOutcome ThroughWindow(const Case& c, const QString& target)
                                             : TextLines::FromLines(DefaultVisemesMapping());
         ConvertTimeRemap(TextLines::FromText(Q(c.source)), startOffset, mapping, Options(c))
             .SaveToFile(target);
-    } catch (const ConversionError&) {
-        return {Kind::ConversionFailed, {}, {}};
+    } catch (const ConversionError& error) {
+        return {Kind::ConversionFailed, {}, {}, std::size_t(error.Line()) + 1};
     }
     return {Kind::Written, ReadAll(target).toStdString(), {}};
 }
@@ -122,8 +125,8 @@ std::optional<ExportOutcome> ThroughBytes(const Case& c, const QString& target)
         return ExportOutcome{Kind::Written, "<ASCII text refused>", {}};
     try {
         ConvertTimeRemap(*source, startOffset, *mapping, Options(c)).SaveToFile(target);
-    } catch (const ConversionError&) {
-        return ExportOutcome{Kind::ConversionFailed, {}, {}};
+    } catch (const ConversionError& error) {
+        return ExportOutcome{Kind::ConversionFailed, {}, {}, std::size_t(error.Line()) + 1};
     }
     return ExportOutcome{Kind::Written, ReadAll(target).toStdString(), {}};
 }
@@ -157,15 +160,42 @@ std::u16string AsTheToolReadsIt(const std::u16string& text, bool signature)
 
 // What the model says the tool gives for the case, which the window's outcome is unless
 // the tool reads the texts differently.
+// A message line as the tool prints it: control characters escaped (\n, \r, \t, \e, \xHH for
+// other C0 controls and DEL, \uHHHH for C1 controls), so that it stays one line.
+std::u16string ToolMessageLine(const std::u16string& message)
+{
+    std::u16string line;
+    for (const char16_t c : message) {
+        const bool control = c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+        if (!control) {
+            line += c;
+            continue;
+        }
+        char escaped[8];
+        if (c == u'\n' || c == u'\r' || c == u'\t' || c == 0x1B)
+            std::snprintf(escaped, sizeof escaped, "\\%c",
+                          c == u'\n'   ? 'n'
+                          : c == u'\r' ? 'r'
+                          : c == u'\t' ? 't'
+                                       : 'e');
+        else
+            std::snprintf(escaped, sizeof escaped, c < 0x80 ? "\\x%02x" : "\\u%04x", unsigned(c));
+        line.append(escaped, escaped + std::strlen(escaped));
+    }
+    return line;
+}
+
 ExportOutcome ToolExpectation(const Case& c, const ExportOutcome& window)
 {
     reference::ExportInput input = ModelInput(c);
     input.source = AsTheToolReadsIt(c.source, c.signature);
     if (c.mapping)
         input.mappingText = AsTheToolReadsIt(*c.mapping, c.signature);
-    if (input.source == c.source && input.mappingText == c.mapping)
-        return window;
-    return reference::Export(input);
+    ExportOutcome expected = input.source == c.source && input.mappingText == c.mapping
+                                 ? window
+                                 : reference::Export(input);
+    expected.message = ToolMessageLine(expected.message);
+    return expected;
 }
 
 // orvalen-convert on the case's files; a failure that leaves an output file, or prints other
@@ -211,9 +241,14 @@ ExportOutcome ThroughTool(const Case& c)
     case 1: {
         const QString extra = written ? QStringLiteral("<file written>") : QString();
         // "Error Source!", then the reason on one line of its own: "SOURCE:LINE: ...".
-        const bool told = errors.startsWith(QStringLiteral("Error Source!\n") + source + u':') &&
-                          errors.endsWith(u'\n') && errors.count(u'\n') == 2;
-        return {Kind::ConversionFailed, {}, (told ? extra : errors + extra).toStdU16String()};
+        const QString prefix = QStringLiteral("Error Source!\n") + source + u':';
+        const bool told =
+            errors.startsWith(prefix) && errors.endsWith(u'\n') && errors.count(u'\n') == 2;
+        const qsizetype colon = errors.indexOf(u':', prefix.size());
+        const std::size_t line =
+            told && colon > 0 ? errors.sliced(prefix.size(), colon - prefix.size()).toULongLong()
+                              : 0;
+        return {Kind::ConversionFailed, {}, (told ? extra : errors + extra).toStdU16String(), line};
     }
     case 2: {
         QString message = errors;
@@ -268,6 +303,8 @@ QString Difference(const ExportOutcome& expected, const ExportOutcome& got)
     if (expected.message != got.message)
         difference += QStringLiteral("; message expected '%1', got '%2'")
                           .arg(Q(expected.message), Q(got.message));
+    if (expected.line != got.line)
+        difference += QStringLiteral("; line expected %1, got %2").arg(expected.line).arg(got.line);
     if (expected.file != got.file) {
         const auto differs = std::mismatch(expected.file.begin(), expected.file.end(),
                                            got.file.begin(), got.file.end())
@@ -298,8 +335,11 @@ void CheckAllWays(const Case& c)
         QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("as bytes: ") + difference));
     }
 
-    // A NUL cannot be handed to a program as part of an argument.
-    if (c.startFrame.find(u'\0') == std::u16string::npos) {
+    // A NUL cannot be handed to a program as part of an argument; a separator that a frame
+    // field already gives a meaning is refused by the tool's command line (tst_converttool).
+    const bool toolTakesSeparator =
+        std::u16string_view(u"0123456789+-eE \t").find(c.separator) == std::u16string_view::npos;
+    if (c.startFrame.find(u'\0') == std::u16string::npos && toolTakesSeparator) {
         const QString tool = Difference(ToolExpectation(c, expected), ThroughTool(c));
         QVERIFY2(tool.isEmpty(), qPrintable(QStringLiteral("orvalen-convert: ") + tool));
     }
@@ -312,13 +352,19 @@ struct Expect
     Kind kind = Kind::Written;
     Texts records;          // Written: the lines after the header
     std::u16string message; // StartFrameRejected
+    std::size_t line = 0;   // ConversionFailed: the line that fails, counted from 1
 };
 
 Expect Records(Texts records)
 {
     return {Kind::Written, std::move(records), {}};
 }
-const Expect kFailed{Kind::ConversionFailed, {}, {}};
+Expect FailedAt(std::size_t line)
+{
+    return {Kind::ConversionFailed, {}, {}, line};
+}
+// The failure of FrameRow's row.
+const Expect kFailed = FailedAt(3);
 Expect Rejected(const std::u16string& text)
 {
     return {Kind::StartFrameRejected, {}, u"'" + text + u"' is not a valid integer value"};
@@ -327,7 +373,7 @@ Expect Rejected(const std::u16string& text)
 ExportOutcome OutcomeOf(const Expect& expect)
 {
     if (expect.kind != Kind::Written)
-        return {expect.kind, {}, expect.message};
+        return {expect.kind, {}, expect.message, expect.line};
     std::u16string text = u"MohoSwitch1\r\n";
     for (const std::u16string& record : expect.records)
         text += record + u"\r\n";
@@ -345,6 +391,12 @@ struct HandCase
 std::u16string FrameRow(const std::u16string& field)
 {
     return u"Time Remap\nFrame\n" + field + u"\t3\n";
+}
+
+// The same with the value 0 and no final line break.
+std::u16string RestRow(const std::u16string& field)
+{
+    return u"Time Remap\nFrame\n" + field + u"\t0";
 }
 
 const std::vector<HandCase>& HandCases()
@@ -384,7 +436,7 @@ const std::vector<HandCase>& HandCases()
              Records({u"2 G"})},
             {"second block: its marker line fails the conversion",
              {.source = u"Time Remap\nx\n1\t1\nTime Remap\n2\t2"},
-             kFailed},
+             FailedAt(4)},
             {"second block, frames kept: its marker line is a record",
              {.source = u"Time Remap\nx\n1\t1\nTime Remap\n2\t2",
               .mapping = u"Remap=R\n1=one\n2=two",
@@ -537,7 +589,7 @@ const std::vector<HandCase>& HandCases()
              Records({u"2147483647 EE"})},
             {"one bad row anywhere: nothing written",
              {.source = u"Time Remap\nx\n1\t1\n2\t2\nbad\t3"},
-             kFailed},
+             FailedAt(5)},
 
             // Frame fields with the switch off.
             {"frames kept: decimals, words, beyond 32 bits, start unused",
@@ -597,6 +649,61 @@ const std::vector<HandCase>& HandCases()
             {"U+FEFF before the marker, after a signature",
              {.source = u"\uFEFFTime Remap\n5 1\n1 0\n", .signature = true},
              Records({u"5 AH", u"1 Rest"})},
+
+            // Lines examined, beside those above.
+            {"no marker, last row without a line break",
+             {.source = u"1\t2\n3\t3"},
+             Records({u"3 EE"})},
+            {"marker second to last", {.source = u"Time Remap\n5\t5"}, Records({})},
+            {"marker third to last", {.source = u"Time Remap\n5\t5\n6\t6"}, Records({u"6 MBP"})},
+            {"no-break space belongs to the field, switch on",
+             {.source = u"Time Remap\nx\n1\t3\u00A0"},
+             Records({u"1 "})},
+            {"unknown value: empty viseme",
+             {.source = u"Time Remap\nx\n1\t15\n2\t3.0"},
+             Records({u"1 ", u"2 "})},
+
+            // Frames of value 0 (Rest), beside those above.
+            {"frame -0", {.source = RestRow(u"-0")}, Records({u"0 Rest"})},
+            {"frame of leading zeros",
+             {.source = RestRow(u"000000000000000000007")},
+             Records({u"7 Rest"})},
+            {"frame -5", {.source = RestRow(u"-5")}, Records({u"-5 Rest"})},
+            {"frame 12, start frame of blanks",
+             {.source = RestRow(u"12"), .startFrame = u"   "},
+             Records({u"12 Rest"})},
+            {"frame 0, start frame 0: below zero",
+             {.source = RestRow(u"0"), .startFrame = u"0"},
+             Records({u"-1 Rest"})},
+            {"frame 0, start frame $10",
+             {.source = RestRow(u"0"), .startFrame = u"$10"},
+             Records({u"15 Rest"})},
+            // A separator that is a sign: a leading one is the sign, whatever the field's length.
+            {"frame -5 under -",
+             {.source = RestRow(u"-5"), .separator = u'-'},
+             Records({u"-5 Rest"})},
+            {"frame -5 in 17 units under -",
+             {.source = RestRow(u"-00000000000000005"), .separator = u'-'},
+             Records({u"-5 Rest"})},
+            {"frame -5-5 under -",
+             {.source = RestRow(u"-5-5"), .separator = u'-'},
+             Records({u"-6 Rest"})},
+            {"frame +5 under +",
+             {.source = RestRow(u"+5"), .separator = u'+'},
+             Records({u"5 Rest"})},
+            {"frame +5 in 17 units under +",
+             {.source = RestRow(u"+00000000000000005"), .separator = u'+'},
+             Records({u"5 Rest"})},
+            {"frame tiny", {.source = RestRow(u"1e-999999999")}, Records({u"0 Rest"})},
+            {"frame 1e999999999 fails", {.source = RestRow(u"1e999999999")}, kFailed},
+            {"frame 2^63 fails", {.source = RestRow(u"9223372036854775808")}, kFailed},
+            {"frame one beyond the largest", {.source = RestRow(u"2147483648")}, kFailed},
+            {"frame rounds within the largest",
+             {.source = RestRow(u"2147483646.5")},
+             Records({u"2147483646 Rest"})},
+            {"smallest start frame, frame 1",
+             {.source = RestRow(u"1"), .startFrame = u"-2147483648"},
+             Records({u"-2147483648 Rest"})},
         };
     }();
     return cases;

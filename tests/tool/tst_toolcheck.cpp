@@ -283,10 +283,13 @@ void ToolCheckTest::eachKind()
             QString where = Where(objects[i], sourcePath, mappingName);
             where.replace(QStringLiteral("%S"), sourcePath)
                 .replace(QStringLiteral("%M"), mappingName);
+            // Control characters escaped in the text, so that a diagnostic stays one line.
+            QString message = objects[i].value(QStringLiteral("message")).toString();
+            message.replace(QChar(0x01), QStringLiteral("\\x01"))
+                .replace(QChar(0x1F), QStringLiteral("\\x1f"));
             QCOMPARE(lines[i], where + QStringLiteral(": ") +
                                    objects[i].value(QStringLiteral("severity")).toString() +
-                                   QStringLiteral(": ") +
-                                   objects[i].value(QStringLiteral("message")).toString());
+                                   QStringLiteral(": ") + message);
         }
         QCOMPARE(lines.last(), summary.value(QStringLiteral("summary")).toString());
 
@@ -379,20 +382,40 @@ void ToolCheckTest::filesThatFail_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QByteArray>("err");
+    QTest::addColumn<QByteArray>("out");
+    const QByteArray missing("Error Source!\nSOURCE: cannot open \"missing.txt\": No such file "
+                             "or directory; give a file that you may read\n");
     QTest::newRow("source missing")
-        << QStringList{"--check", "missing.txt"} << 1
-        << QByteArray("Error Source!\nSOURCE: cannot open \"missing.txt\": No such file or "
-                      "directory; give a file that you may read\n");
+        << QStringList{"--check", "missing.txt"} << 1 << missing << QByteArray();
     QTest::newRow("mapping missing")
         << QStringList{"--check", "--mapping", "none.txt", "missing.txt"} << 1
         << QByteArray("Error Source!\nMAPPING: cannot open \"none.txt\": No such file or "
-                      "directory; give a file that you may read\n");
+                      "directory; give a file that you may read\n")
+        << QByteArray();
     QTest::newRow("source missing, quiet")
-        << QStringList{"--check", "--quiet", "missing.txt"} << 1 << QByteArray();
+        << QStringList{"--check", "--quiet", "missing.txt"} << 1 << QByteArray() << QByteArray();
+    // The start frame's reason is not lost to the file's.
     QTest::newRow("source missing, start frame rejected")
-        << QStringList{"--check", "--start", "x", "missing.txt"} << 2
-        << QByteArray("Error Source!\nSOURCE: cannot open \"missing.txt\": No such file or "
-                      "directory; give a file that you may read\n");
+        << QStringList{"--check", "--start", "x", "missing.txt"} << 2 << missing
+        << QByteArray("--start: failure: 'x' is not a valid integer value.\n"
+                      "0 records, 0 warnings, 1 failure\n");
+    QTest::newRow("source missing, start frame rejected, JSON")
+        << QStringList{"--check", "--json", "--start", "x", "missing.txt"} << 2 << missing
+        << QByteArray("{\"line\":0,\"memo\":\"start-frame\",\"severity\":\"failure\",\"kind\":"
+                      "\"start-frame-rejected\",\"message\":\"'x' is not a valid integer "
+                      "value.\",\"frame\":\"\",\"viseme\":\"\",\"file\":null}\n"
+                      "{\"summary\":\"0 records, 0 warnings, 1 failure\",\"records\":0,"
+                      "\"warnings\":0,\"failures\":1,\"notes\":0}\n");
+    // OUTPUT, when given, is checked as the export would create it, without creating it.
+    QTest::newRow("OUTPUT in a folder that is not there")
+        << QStringList{"--check", "source.txt", "nowhere/out.dat"} << 1
+        << QByteArray("Error Source!\nOUTPUT: cannot create \"nowhere/out.dat\": No such file "
+                      "or directory; nothing was written\n")
+        << QByteArray();
+    QTest::newRow("OUTPUT is the source")
+        << QStringList{"--check", "source.txt", "./source.txt"} << 1
+        << QByteArray("Error Source!\nOUTPUT: is the source file; nothing written\n")
+        << QByteArray();
 }
 
 void ToolCheckTest::filesThatFail()
@@ -400,11 +423,15 @@ void ToolCheckTest::filesThatFail()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QByteArray, err);
+    QFETCH(QByteArray, out);
     QVERIFY(QDir::setCurrent(dir_->path()));
+    QVERIFY(WriteAll(QStringLiteral("source.txt"), "Time Remap\n\n1\t1\n"));
     const ToolRun run = RunTool(arguments);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err, err);
-    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.out, out);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"source.txt"});
 }
 
 // A check that does not reach its reader is a failure, not a clean bill.

@@ -1,4 +1,5 @@
 #include "RawFiles.h"
+#include "SwitchFiles.h"
 #include "ToolFiles.h"
 #include "Unprivileged.h"
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
@@ -40,12 +42,14 @@ struct Run
 struct Child
 {
     Child(QByteArrayList arguments_ = {}, QByteArray input_ = {},
-          rlim_t fileSizeLimit_ = RLIM_INFINITY)
-        : arguments(std::move(arguments_)), input(std::move(input_)), fileSizeLimit(fileSizeLimit_)
+          rlim_t fileSizeLimit_ = RLIM_INFINITY, rlim_t memoryLimit_ = RLIM_INFINITY)
+        : arguments(std::move(arguments_)), input(std::move(input_)), fileSizeLimit(fileSizeLimit_),
+          memoryLimit(memoryLimit_)
     {}
     QByteArrayList arguments;
     QByteArray input; // fed to its standard input through a pipe
     rlim_t fileSizeLimit;
+    rlim_t memoryLimit; // of its address space
 };
 
 // Runs the tool in folder, its arguments passed as the bytes given (QProcess would pass them
@@ -67,8 +71,10 @@ Run RunTool(const QByteArray& folder, const Child& child)
     const pid_t pid = ::fork();
     if (pid == 0) { // only calls that are safe between fork and exec
         const rlimit limit{child.fileSizeLimit, child.fileSizeLimit};
+        const rlimit memory{child.memoryLimit, child.memoryLimit};
         if (::chdir(folder.constData()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 ||
-            ::dup2(err[1], 2) < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ::dup2(err[1], 2) < 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0 ||
+            ::setrlimit(RLIMIT_AS, &memory) != 0)
             ::_exit(127);
         ::execve(argv[0], argv.data(), envp);
         ::_exit(127);
@@ -125,18 +131,14 @@ Run RunTool(const QByteArray& folder, const Child& child)
     return run;
 }
 
-QByteArray SwitchFile(const QList<QByteArray>& records)
-{
-    QByteArray bytes("\xEF\xBB\xBFMohoSwitch1\r\n");
-    for (const QByteArray& record : records)
-        bytes += record + "\r\n";
-    return bytes;
-}
-
 const QByteArray kSource = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3.5\t14\t\r\n";
 const QByteArray kOtherSource = "Time Remap\r\n-\r\n7 0\r\n";
 const QByteArray kOutput = SwitchFile({"2 EE", "4 OO"});
 const QByteArray kErrorSource = "Error Source!\n";
+// What follows the reason of a usage error.
+const QByteArray kUsageLines = "Usage: orvalen-convert [options] SOURCE OUTPUT\n"
+                               "       orvalen-convert --check [options] SOURCE [OUTPUT]\n"
+                               "Run \"orvalen-convert --help\" for the options.\n";
 const QList<QByteArray> kDefaultVisemes{"Rest", "AH", "G",  "EE", "FV",  "L", "MBP", "O",
                                         "R",    "S",  "EH", "OO", "Etc", "O", "OO"};
 
@@ -154,7 +156,7 @@ QByteArray LargeOutput()
     QList<QByteArray> records;
     for (int i = 0; i < 150000; ++i)
         records << QByteArray::number(i) + ' ' + kDefaultVisemes[i % 15];
-    return SwitchFile(records);
+    return SwitchFileBytes(records);
 }
 
 // A small file system, nearly full, mounted in a mount namespace of this process (and the
@@ -191,6 +193,7 @@ enum class Setup {
     FullFileSystem,       // "small/", a file system with no room left
     ReadOnlyAsUser,       // "take.dat" read-only, the tool run as an unprivileged user
     ReadOnlyFolderAsUser, // "ro/" read-only, "ro/take.dat" writable, run as that user too
+    LinkToSource,         // "link.txt", a symbolic link to "source.txt"
 };
 
 } // namespace
@@ -209,6 +212,9 @@ private slots:
     void sourceChangedWhileRead_data();
     void sourceChangedWhileRead();
     void checkNamesFilesByTheirBytes();
+    void checkReadsAFifoOnce();
+    void interruptedWrite_data();
+    void interruptedWrite();
 };
 
 void ToolFilesTest::initTestCase()
@@ -333,6 +339,21 @@ void ToolFilesTest::filesAsTheyCome_data()
         << kErrorSource + "MAPPING: \"/dev/zero\" is larger than 64 MiB, which no mapping comes "
                           "near; give the file of \"value=viseme\" lines\n"
         << FolderState() << QByteArray();
+    // A stream is held whole before it is converted: bounded, and beyond the memory there is
+    // told as such.
+    QTest::newRow("stream source beyond 1 GiB")
+        << Setup::Files << FolderState() << Child{{"/dev/zero", "take.dat"}} << 1
+        << kErrorSource + "SOURCE: \"/dev/zero\" gives more than 1024 MiB as a stream; save it "
+                          "to a file and convert that\n"
+        << FolderState() << QByteArray();
+#if !defined(__SANITIZE_ADDRESS__) // whose shadow memory an address space limit leaves no room
+    QTest::newRow("stream source beyond the memory available")
+        << Setup::Files << FolderState()
+        << Child{{"/dev/zero", "take.dat"}, {}, RLIM_INFINITY, rlim_t(512) << 20} << 1
+        << kErrorSource + "SOURCE: \"/dev/zero\" is too large to convert in the memory "
+                          "available\n"
+        << FolderState() << QByteArray();
+#endif
     QTest::newRow("empty source name")
         << Setup::Files << FolderState() << Child{{"", "take.dat"}} << 1
         << kErrorSource + "SOURCE: cannot open \"\": No such file or directory; give a file "
@@ -342,6 +363,103 @@ void ToolFilesTest::filesAsTheyCome_data()
         << Setup::Files << files({{"source.txt", kSource}}) << Child{{"source.txt", ""}} << 1
         << kErrorSource + "OUTPUT: cannot create \"\": No such file or directory; nothing was "
                           "written\n"
+        << FolderState() << QByteArray();
+
+    // What the tool reads, it never overwrites: the same file by any path or link.
+    const QByteArray isSource = kErrorSource + "OUTPUT: is the source file; nothing written\n";
+    for (const char* output : {"source.txt", "./source.txt", "/proc/self/cwd/source.txt"}) {
+        QTest::addRow("output is the source, as %s", output)
+            << Setup::Files << files({{"source.txt", kSource}}) << Child{{"source.txt", output}}
+            << 1 << isSource << FolderState() << QByteArray();
+    }
+    QTest::newRow("output is a link to the source")
+        << Setup::LinkToSource << files({{"source.txt", kSource}})
+        << Child{{"source.txt", "link.txt"}} << 1 << isSource << FolderState() << QByteArray();
+    QTest::newRow("output is the source, read through a link")
+        << Setup::LinkToSource << files({{"source.txt", kSource}})
+        << Child{{"link.txt", "source.txt"}} << 1 << isSource << FolderState() << QByteArray();
+    QTest::newRow("output is the mapping")
+        << Setup::Files << files({{"source.txt", kSource}, {"m.map", "3=AH\n"}})
+        << Child{{"--mapping", "m.map", "source.txt", "./m.map"}} << 1
+        << kErrorSource + "OUTPUT: is the mapping file; nothing written\n"
+        << FolderState() << QByteArray();
+
+    // Arguments are names exactly as given: a leading U+FEFF is part of the name.
+    QTest::newRow("output name beginning with U+FEFF, a file without it beside")
+        << Setup::Files << files({{"source.txt", kSource}, {"dst.txt", "IMPORTANT"}})
+        << Child{{"source.txt", "\xEF\xBB\xBF"
+                                "dst.txt"}}
+        << 0 << QByteArray()
+        << files({{"\xEF\xBB\xBF"
+                   "dst.txt",
+                   file(kOutput)}})
+        << QByteArray();
+    QTest::newRow("source name beginning with U+FEFF, a file without it beside")
+        << Setup::Files << files({{"a.txt", kSource}})
+        << Child{{"\xEF\xBB\xBF"
+                  "a.txt",
+                  "take.dat"}}
+        << 1
+        << kErrorSource + "SOURCE: cannot open \"\xEF\xBB\xBF"
+                          "a.txt\": No such file or "
+                          "directory; give a file that you may read\n"
+        << FolderState() << QByteArray();
+
+    // Standard input is read once: naming it twice is a usage error, whatever the name.
+    const QByteArray twice = "orvalen-convert: SOURCE and --mapping cannot both read standard "
+                             "input.\n" +
+                             kUsageLines;
+    for (const char* name : {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+        QTest::addRow("mapping %s, source -", name)
+            << Setup::Files << FolderState() << Child{{"--mapping", name, "-", "o.dat"}, kSource}
+            << 64 << twice << FolderState() << QByteArray();
+    }
+
+    // One mapping reader for the window and the tool.
+    QTest::newRow("mapping that is not UTF-8")
+        << Setup::Files << files({{"source.txt", kSource}, {"m.map", "1=AH\r\n3=\xFF\r\n"}})
+        << Child{{"--mapping", "m.map", "source.txt", "take.dat"}} << 1
+        << kErrorSource + "MAPPING: \"m.map\": line 2 is not UTF-8 text; save the file as UTF-8 "
+                          "in a text editor\n"
+        << FolderState() << QByteArray();
+
+    QTest::newRow("an option of one value given twice")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"--preset", "rhubarb", "--preset", "empty", "source.txt", "take.dat"}} << 64
+        << "orvalen-convert: --preset is given 2 times; give it once.\n" + kUsageLines
+        << FolderState() << QByteArray();
+    QTest::newRow("--check with an OUTPUT that cannot be created")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"--check", "source.txt", "nowhere/out.dat"}} << 1
+        << kErrorSource + "OUTPUT: cannot create \"nowhere/out.dat\": No such file or "
+                          "directory; nothing was written\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("frame beyond 32 bits")
+        << Setup::Files << files({{"source.txt", "Time Remap\n-\n1 0\n99999999999 1\n"}})
+        << Child{{"source.txt", "take.dat"}} << 1
+        << kErrorSource + "source.txt:4: frame '99999999999' with the start frame lies beyond "
+                          "the 32-bit range; correct the frame, or the start frame given with "
+                          "--start\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("decimal separator beyond U+FFFF")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"--decimal-separator", "\xF0\x9F\x98\x80", "source.txt", "take.dat"}} << 64
+        << "orvalen-convert: --decimal-separator \"\xF0\x9F\x98\x80\": The decimal separator "
+           "is one character, but beyond U+FFFF, where frame numbers cannot take it. Give one "
+           "character such as \".\" or \",\".\n" +
+               kUsageLines
+        << FolderState() << QByteArray();
+    // One diagnostic, one line; nothing steers the terminal.
+    QTest::newRow("output name holding a line break")
+        << Setup::Files << files({{"source.txt", kSource}})
+        << Child{{"source.txt", "a\nb/take.dat"}} << 1
+        << kErrorSource + "OUTPUT: cannot create \"a\\nb/take.dat\": No such file or "
+                          "directory; nothing was written\n"
+        << FolderState() << QByteArray();
+    QTest::newRow("source name holding ESC")
+        << Setup::Files << FolderState() << Child{{"s\x1B[2J.txt", "take.dat"}} << 1
+        << kErrorSource + "SOURCE: cannot open \"s\\e[2J.txt\": No such file or directory; "
+                          "give a file that you may read\n"
         << FolderState() << QByteArray();
 }
 
@@ -371,17 +489,28 @@ void ToolFilesTest::filesAsTheyCome()
     std::thread other; // the fifo's other end
     QByteArray got;
     std::atomic<bool> finished = false;
+    std::atomic<bool> toolEnded = false;
     switch (setup) {
     case Setup::FifoOutput:
         QCOMPARE(::mkfifo((folder + "/out.fifo").constData(), 0644), 0);
         other = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            // Without a writer the reads end at once, with what the fifo holds.
+            // Read until the tool has ended: before it opens the fifo, and after it closes it,
+            // a read finds no writer and ends at once.
             const int fd = ::open((folder + "/out.fifo").constData(), O_RDONLY | O_NONBLOCK);
-            ::fcntl(fd, F_SETFL, 0);
             char buffer[65536];
-            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                got.append(buffer, n);
+            while (fd >= 0) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    got.append(buffer, n);
+                } else if (n == 0 || errno == EAGAIN) {
+                    if (toolEnded)
+                        break;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                } else if (errno != EINTR) {
+                    break;
+                }
+            }
             ::close(fd);
             finished = true;
         });
@@ -414,6 +543,9 @@ void ToolFilesTest::filesAsTheyCome()
         QVERIFY(rawfiles::Write(folder + "/ro/take.dat", "old content"));
         QCOMPARE(::chmod((folder + "/ro").constData(), 0555), 0);
         break;
+    case Setup::LinkToSource:
+        QCOMPARE(::symlink("source.txt", (folder + "/link.txt").constData()), 0);
+        break;
     case Setup::Files:
         break;
     }
@@ -426,6 +558,7 @@ void ToolFilesTest::filesAsTheyCome()
     const FolderState before = rawfiles::StateOf(folder);
 
     const Run run = RunTool(folder, child);
+    toolEnded = true;
 
     if (setup == Setup::FifoSource && !finished) // the tool never opened it: let the writer go
         ::close(::open((folder + "/in.fifo").constData(), O_RDONLY | O_NONBLOCK));
@@ -512,6 +645,116 @@ void ToolFilesTest::checkNamesFilesByTheirBytes()
     QVERIFY2(json.out.contains(",\"file\":\"m\\udcff\\\\\\\".txt\"}\n"), json.out);
     QVERIFY2(json.out.contains(",\"file\":\"s\\udcff.txt\"}\n"), json.out);
     QVERIFY2(QString::fromUtf8(json.out).toUtf8() == json.out, json.out); // all UTF-8
+}
+
+// The check with a rejected start frame looks whether its files open before it reads them: a
+// fifo is not opened for that, as the opening would wait for the writer and take what it
+// gives.
+void ToolFilesTest::checkReadsAFifoOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QCOMPARE(::mkfifo((folder + "/in.fifo").constData(), 0644), 0);
+    std::thread writer([&] {
+        const int fd = ::open((folder + "/in.fifo").constData(), O_WRONLY);
+        if (fd >= 0 && ::write(fd, kSource.constData(), size_t(kSource.size())) < 0)
+            qWarning("the fifo took nothing");
+        ::close(fd);
+    });
+    const Run run = RunTool(folder, Child{{"--check", "--start", "abc", "in.fifo"}});
+    if (run.exitCode != 2) // the tool never opened the fifo: let the writer go
+        ::close(::open((folder + "/in.fifo").constData(), O_RDONLY | O_NONBLOCK));
+    writer.join();
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.out.startsWith("--start: failure: 'abc' is not a valid integer value.\n"),
+             run.out);
+    QVERIFY2(run.out.endsWith("2 records, 0 warnings, 1 failure\n"), run.out);
+}
+
+// An interrupt while the output is written leaves no new file beside it and the old file as it
+// was; the tool ends by the signal (a shell's status 128 plus its number). The signal comes once
+// the new file is there (and holds so many bytes): the tool is stopped when it is seen, so that the
+// signal lands at that moment however fast the writing goes.
+void ToolFilesTest::interruptedWrite_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<qint64>("written"); // bytes in the new file when the signal comes
+    for (const auto& [signal, name] : {std::pair(SIGTERM, "SIGTERM"), std::pair(SIGINT, "SIGINT"),
+                                       std::pair(SIGHUP, "SIGHUP")}) {
+        for (const qint64 written : {qint64(0), qint64(1) << 20, qint64(8) << 20})
+            QTest::addRow("%s, %lld bytes written", name, static_cast<long long>(written))
+                << signal << written;
+    }
+}
+
+void ToolFilesTest::interruptedWrite()
+{
+    QFETCH(int, signal);
+    QFETCH(qint64, written);
+    static const QByteArray source = [] {
+        QByteArray block = "Time Remap\n-\n";
+        for (int i = 0; i < 2000000; ++i)
+            block += QByteArray::number(i) + '\t' + QByteArray::number(i % 15) + '\n';
+        return block;
+    }();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QVERIFY(rawfiles::Write(folder + "/source.txt", source));
+    QVERIFY(rawfiles::Write(folder + "/take.dat", "old content"));
+    const FolderState before = rawfiles::StateOf(folder);
+
+    QByteArray program(ORVALEN_CONVERT), sourceName("source.txt"), outputName("take.dat");
+    char* argv[] = {program.data(), sourceName.data(), outputName.data(), nullptr};
+    QByteArray locale = "LC_ALL=C.UTF-8";
+    char* envp[] = {locale.data(), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(folder.constData()) != 0)
+            ::_exit(127);
+        ::execve(argv[0], argv, envp);
+        ::_exit(127);
+    }
+    QVERIFY(pid > 0);
+
+    // Stopped once the new file is there with the bytes asked for, or when the tool ended.
+    bool seen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        DIR* entries = ::opendir(folder.constData());
+        while (const dirent* entry = entries ? ::readdir(entries) : nullptr) {
+            struct stat file;
+            if (QByteArrayView(entry->d_name).startsWith(".take.dat.orvalen-") &&
+                ::fstatat(::dirfd(entries), entry->d_name, &file, 0) == 0 &&
+                file.st_size >= written) {
+                ::kill(pid, SIGSTOP);
+                seen = true;
+                break;
+            }
+        }
+        if (entries)
+            ::closedir(entries);
+    }
+    if (seen) {
+        ::kill(pid, signal);
+        ::kill(pid, SIGCONT);
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+    } else if (std::chrono::steady_clock::now() >= deadline) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        QFAIL("the tool took more than 60 s");
+    }
+
+    QVERIFY2(seen, "the tool ended before its new file was seen");
+    // Ended by the signal, as a shell that runs it in a loop needs to see.
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), signal);
+    QCOMPARE(rawfiles::StateOf(folder), before);
 }
 
 QTEST_GUILESS_MAIN(ToolFilesTest)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,8 @@ private slots:
     void savedMappingReadsTheSame();
     void droppedSourceExportsAsTheTool_data();
     void droppedSourceExportsAsTheTool();
+    void sameMappingRefusals_data();
+    void sameMappingRefusals();
 };
 
 void ToolMatchesWindowTest::defaultMappingIsTheWindows()
@@ -293,6 +296,76 @@ void ToolMatchesWindowTest::droppedSourceExportsAsTheTool()
     const QString message = QString::fromUtf8(tool.readAllStandardError()).section(u'\n', 0, 0);
     QCOMPARE(message, window.message);
     QCOMPARE(ReadAll(folder.filePath(QStringLiteral("t.dat"))), window.file);
+}
+
+// One mapping reader: Mapping > Open Mapping... and orvalen-convert --mapping refuse the same
+// files, and name the same line of one that is no UTF-8.
+void ToolMatchesWindowTest::sameMappingRefusals_data()
+{
+    QTest::addColumn<QByteArray>("content"); // "<large>": a file of 64 MiB and a byte
+    QTest::addColumn<QString>("refusal");    // what both say; empty when both read it
+    QTest::newRow("UTF-8 with a signature") << QByteArray("\xEF\xBB\xBF"
+                                                          "1=AH\r\n")
+                                            << QString();
+    QTest::newRow("Latin-1 on line 2")
+        << QByteArray("1=AH\r\n2=caf\xE9\r\n") << QStringLiteral("line 2 is not UTF-8");
+    QTest::newRow("a lone CR before a bad byte")
+        << QByteArray("1=AH\r2=B\r\n3=\xC3") << QStringLiteral("line 3 is not UTF-8");
+    QTest::newRow("an encoded surrogate")
+        << QByteArray("1=\xED\xA0\x80\n") << QStringLiteral("line 1 is not UTF-8");
+    QTest::newRow("an overlong form")
+        << QByteArray("1=\xC0\xAF\n") << QStringLiteral("line 1 is not UTF-8");
+    QTest::newRow("larger than the bound")
+        << QByteArray("<large>") << QStringLiteral("larger than 64 MiB");
+}
+
+void ToolMatchesWindowTest::sameMappingRefusals()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, refusal);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString mapping = folder.filePath(QStringLiteral("mouths.txt"));
+    QVERIFY(WriteAll(mapping, content == "<large>" ? QByteArray() : content));
+    if (content == "<large>") {
+        QFile large(mapping);
+        QVERIFY(large.open(QIODevice::ReadWrite) && large.resize((qint64(64) << 20) + 1));
+    }
+    const QRegularExpression refused(refusal);
+
+    Windows windows;
+    TfmMain& window = *windows.main;
+    const QString before = window.mmVisemesMapping->toPlainText();
+    MessageBoxRecorder boxes;
+    {
+        DialogDriver driver([&mapping](QFileDialog& dialog) { TypeAndConfirm(dialog, mapping); });
+        window.miOpenMapping->trigger();
+        QVERIFY2(driver.fault.isEmpty(), qPrintable(driver.fault));
+    }
+
+    const QString source = folder.filePath(QStringLiteral("source.txt"));
+    QVERIFY(WriteAll(source, "Time Remap\n-\n1 1\n"));
+    const QString target = folder.filePath(QStringLiteral("t.dat"));
+    QProcess tool;
+    tool.start(QStringLiteral(ORVALEN_CONVERT),
+               {QStringLiteral("--mapping"), mapping, source, target});
+    QVERIFY(tool.waitForFinished(30000));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+
+    if (refusal.isEmpty()) {
+        QCOMPARE(boxes.seen.size(), 0);
+        QCOMPARE(window.mmVisemesMapping->toPlainText(), QStringLiteral("1=AH"));
+        QCOMPARE(err, QString());
+        QCOMPARE(tool.exitCode(), 0);
+        return;
+    }
+    QCOMPARE(boxes.seen.size(), 1);
+    QVERIFY2(boxes.seen.first().text.contains(refused), qPrintable(boxes.seen.first().text));
+    QCOMPARE(window.mmVisemesMapping->toPlainText(), before);
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY2(err.startsWith(QStringLiteral("Error Source!\nMAPPING: ")) && err.contains(refused),
+             qPrintable(err));
+    QVERIFY(!QFile::exists(target));
 }
 
 QTEST_MAIN(ToolMatchesWindowTest)

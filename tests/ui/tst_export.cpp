@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "SwitchFiles.h"
 #include "TestFiles.h"
 #include "Windows.h"
 
@@ -19,28 +20,6 @@
 // File > Export > Moho for Blender as a user runs it: paste, choose the menu item, answer
 // the save dialog, read the message boxes and the file on disk.
 namespace {
-
-void WriteFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-}
-
-QByteArray SwitchFile(const QStringList& lines)
-{
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString& line : lines)
-        bytes += line.toUtf8() + "\r\n";
-    return bytes;
-}
-
-void Paste(QPlainTextEdit& memo, const QString& text)
-{
-    QGuiApplication::clipboard()->setText(text);
-    memo.selectAll();
-    memo.paste();
-}
 
 struct Outcome
 {
@@ -135,17 +114,16 @@ void ExportTest::rows_data()
     const QString block = QStringLiteral("Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n"
                                          "\t3.5\t14\t\r\n\t12.75\t15\t\r\n");
     QTest::newRow("rounded, not shifted")
-        << block << "1" << true << QStringList{"MohoSwitch1", "2 EE", "4 OO", "13 "};
+        << block << "1" << true << QStringList{"2 EE", "4 OO", "13 "};
     QTest::newRow("start frame 10 shifts by 9")
-        << block << "10" << true << QStringList{"MohoSwitch1", "11 EE", "13 OO", "22 "};
-    QTest::newRow("empty start frame")
-        << block << "" << true << QStringList{"MohoSwitch1", "2 EE", "4 OO", "13 "};
+        << block << "10" << true << QStringList{"11 EE", "13 OO", "22 "};
+    QTest::newRow("empty start frame") << block << "" << true << QStringList{"2 EE", "4 OO", "13 "};
     QTest::newRow("switch off copies the frame")
-        << block << "10" << false << QStringList{"MohoSwitch1", "2.5 EE", "3.5 OO", "12.75 "};
+        << block << "10" << false << QStringList{"2.5 EE", "3.5 OO", "12.75 "};
     QTest::newRow("last row without a line break is kept")
         << QStringLiteral("Time Remap\nFrame seconds\n1 0\n2 1") << "1" << true
-        << QStringList{"MohoSwitch1", "1 Rest", "2 AH"};
-    QTest::newRow("empty memo") << QString() << "1" << true << QStringList{"MohoSwitch1"};
+        << QStringList{"1 Rest", "2 AH"};
+    QTest::newRow("empty memo") << QString() << "1" << true << QStringList{};
 }
 
 void ExportTest::rows()
@@ -186,7 +164,7 @@ void ExportTest::startFrameRejectedAfterTheDialog()
     w.edFirstFrame->setText(start);
     const QString target = dir_->filePath(QStringLiteral("take.dat"));
     if (targetExists)
-        WriteFile(target, "old content");
+        QVERIFY(WriteAll(target, "old content"));
     const ControlState before(w);
 
     const Outcome outcome = ExportTo(w, target);
@@ -240,7 +218,7 @@ void ExportTest::unreadableRowWritesNothing()
     TfmMain& w = *windows_->main;
     Paste(*w.mmSource, source);
     const QString existing = dir_->filePath(QStringLiteral("old.dat"));
-    WriteFile(existing, "old content");
+    QVERIFY(WriteAll(existing, "old content"));
     const ControlState before(w);
 
     for (const QString& target : {dir_->filePath(QStringLiteral("new.dat")), existing}) {

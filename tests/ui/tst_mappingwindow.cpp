@@ -1,4 +1,5 @@
 #include "DialogDriver.h"
+#include "SwitchFiles.h"
 #include "TestFiles.h"
 #include "TestText.h"
 #include "Windows.h"
@@ -26,21 +27,6 @@
 namespace {
 
 const QByteArray kBom = "\xEF\xBB\xBF";
-
-QByteArray SwitchFile(const QStringList& records)
-{
-    QByteArray bytes = kBom + "MohoSwitch1\r\n";
-    for (const QString& record : records)
-        bytes += record.toUtf8() + "\r\n";
-    return bytes;
-}
-
-void Paste(QPlainTextEdit& memo, const QString& text)
-{
-    QGuiApplication::clipboard()->setText(text);
-    memo.selectAll();
-    memo.paste();
-}
 
 QAction* PresetItem(TfmMain& w, const QString& id)
 {

@@ -2,7 +2,7 @@
 
 #include "MiniTest.h"
 
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <stdexcept>
 #include <string>

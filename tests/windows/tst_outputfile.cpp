@@ -4,7 +4,7 @@
 #include "MiniTest.h"
 #include "Win32Support.h"
 
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -5,7 +5,7 @@
 #include "MiniTest.h"
 #include "Win32Support.h"
 
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -126,6 +126,66 @@ MT_TEST(replacementRefusesWhatCannotBeWritten)
                  platform::ReplacementFile file(Utf16(folder.Path(L"missing\\take.dat")));
              }) != "<no failure>");
     MT_COMPARE(NamesIn(folder), std::string("held.dat sub"));
+}
+
+// The identity that keeps an output from replacing an input: the same file by any path,
+// another file of the same content not.
+MT_TEST(identityTellsTheSameFileByAnyPath)
+{
+    const TempFolder folder;
+    const std::wstring source = folder.Path(L"source.txt");
+    WriteWholeFile(source, "keys");
+    WriteWholeFile(folder.Path(L"copy.txt"), "keys");
+    CreateDirectoryW(folder.Path(L"sub").c_str(), nullptr);
+    const auto identity = platform::IdentityOf(Utf16(source));
+    MT_CHECK(identity.has_value());
+    MT_CHECK(!identity->stream);
+    const auto again = platform::IdentityOf(Utf16(folder.Path(L"sub\\..\\source.txt")));
+    MT_CHECK(again.has_value() && *again == *identity);
+    const auto copy = platform::IdentityOf(Utf16(folder.Path(L"copy.txt")));
+    MT_CHECK(copy.has_value() && !(*copy == *identity));
+    MT_CHECK(!platform::IdentityOf(Utf16(folder.Path(L"missing.txt"))).has_value());
+}
+
+// Checked where the replacement would be refused, without creating anything.
+MT_TEST(replaceableCheckedWithoutCreating)
+{
+    const TempFolder folder;
+    WriteWholeFile(folder.Path(L"old.dat"), "old");
+    CreateDirectoryW(folder.Path(L"sub").c_str(), nullptr);
+    platform::CheckReplaceable(Utf16(folder.Path(L"old.dat")));
+    platform::CheckReplaceable(Utf16(folder.Path(L"new.dat")));
+    MT_CHECK(FailureOf<platform::CreateError>([&] {
+                 platform::CheckReplaceable(Utf16(folder.Path(L"sub")));
+             }) != "<no failure>");
+    MT_CHECK(FailureOf<platform::CreateError>([&] {
+                 platform::CheckReplaceable(Utf16(folder.Path(L"missing\\take.dat")));
+             }) != "<no failure>");
+    MT_COMPARE(NamesIn(folder), std::string("old.dat sub"));
+}
+
+// What Ctrl+C does before the process ends: the new file goes while it is still open and
+// written; the old file stays.
+MT_TEST(interruptRemovesTheNewFile)
+{
+    const TempFolder folder;
+    const std::wstring take = folder.Path(L"take.dat");
+    WriteWholeFile(take, "old");
+    {
+        platform::ReplacementFile file(Utf16(take));
+        file.Write("part of the new");
+        MT_CHECK(NamesIn(folder) != std::string("take.dat"));
+        platform::RemoveNewFilesNow();
+        file.Write(" content");
+    }
+    MT_COMPARE(NamesIn(folder), std::string("take.dat"));
+    MT_COMPARE(ReadWholeFile(take), std::string("old"));
+    // A file committed since is no longer the interrupt's.
+    platform::ReplacementFile again(Utf16(take));
+    again.Write("new");
+    again.Commit();
+    platform::RemoveNewFilesNow();
+    MT_COMPARE(ReadWholeFile(take), std::string("new"));
 }
 
 MT_TEST(devicesAreWrittenDirectly)

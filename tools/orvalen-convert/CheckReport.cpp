@@ -80,8 +80,9 @@ QString TextLine(const Diagnostic& d, const CheckReportOptions& options)
                                               : QStringLiteral("--start");
     if (d.line > 0)
         where += u':' + QString::number(d.line);
-    return where + QStringLiteral(": ") + SeverityId(d.severity) + QStringLiteral(": ") +
-           d.Message() + u'\n';
+    return EscapeControls(where + QStringLiteral(": ") + SeverityId(d.severity) +
+                          QStringLiteral(": ") + d.Message()) +
+           u'\n';
 }
 
 void Put(const QByteArray& bytes, std::FILE* out)

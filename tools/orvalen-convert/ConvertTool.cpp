@@ -9,8 +9,10 @@
 #include "convert/MappingPresets.h"
 #include "convert/StartFrame.h"
 #include "convert/TimeRemapExport.h"
+#include "platform/InputFiles.h"
 
 #include <QCommandLineParser>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <exception>
@@ -35,7 +37,9 @@ struct ToolOptions
     bool json = false;
     bool quiet = false;
     QString source;
-    QString output; // empty with --check
+    QString output; // empty with --check when not given
+    bool outputGiven = false;
+    platform::RunFiles files; // the source and the mapping file, which no output replaces
 };
 
 QString Usage()
@@ -89,6 +93,9 @@ struct ToolParser
         QString text = parser.helpText();
         text.remove(0, text.indexOf(u'\n') + 1); // Qt's usage line, which knows no program name
         return Usage() + u'\n' + text +
+               QStringLiteral("\nOptions come before or after the files; \"--\" ends them, for a "
+                              "file whose name\nbegins with \"-\": %1 -- -keys.txt out.dat\n")
+                   .arg(QLatin1StringView(kProgram)) +
                QStringLiteral("\nExit status: 0 the file is written (with --check: it would be), "
                               "1 a row or a\nfile fails (\"Error Source!\" and the reason on "
                               "standard error), 2 the start\nframe is rejected, 64 a usage "
@@ -166,10 +173,12 @@ struct Parsed
 };
 
 // An argument as text, where it is no file name: bytes that are no UTF-8 are read as U+FFFD,
-// as the text of a file is.
+// as the text of a file is; a leading U+FEFF stays, as every other character.
 QString AsText(const QString& argument)
 {
-    return QString::fromUtf8(MessageBytes(argument));
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom |
+                                                       QStringConverter::Flag::Stateless);
+    return decoder.decode(MessageBytes(argument));
 }
 
 Parsed UsageError(const QString& problem)
@@ -193,6 +202,17 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
     if (parser.isSet(tool.version)) {
         parsed.request = Request::Version;
         return parsed;
+    }
+
+    // An option that takes a value, given twice: which one was meant is not for the tool to
+    // guess.
+    for (const QCommandLineOption* option :
+         {&tool.start, &tool.mapping, &tool.preset, &tool.decimalSeparator, &tool.valueFps,
+          &tool.target}) {
+        if (parser.values(*option).size() > 1)
+            return UsageError(QStringLiteral("--%1 is given %2 times; give it once.")
+                                  .arg(option->names().constLast())
+                                  .arg(parser.values(*option).size()));
     }
 
     ToolOptions& options = parsed.options;
@@ -271,11 +291,17 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
         return UsageError(
             QStringLiteral("%1 files given; give SOURCE and OUTPUT only.").arg(files.size()));
     options.source = files[0];
-    if (!options.check)
+    options.outputGiven = files.size() == 2;
+    if (options.outputGiven)
         options.output = files[1];
-    if (options.source == kStandardStream && options.mappingFile == kStandardStream)
+    try {
+        options.files.AddInput(QStringLiteral("source"), options.source);
+        if (options.mappingFile)
+            options.files.AddInput(QStringLiteral("mapping"), *options.mappingFile);
+    } catch (const platform::StandardInputTwice&) {
         return UsageError(QStringLiteral("SOURCE and --mapping cannot both read standard "
                                          "input."));
+    }
     return parsed;
 }
 
@@ -314,7 +340,7 @@ template <class Work> bool RunOrTell(std::FILE* errors, bool quiet, Work&& work)
     }
     if (!quiet) {
         Print(errors, QStringLiteral("Error Source!"));
-        Print(errors, line);
+        Print(errors, EscapeControls(line));
     }
     return false;
 }
@@ -328,20 +354,62 @@ int Export(const ToolOptions& options, std::FILE* errors)
     try {
         startOffset = ReadStartOffset(options.start);
     } catch (const std::exception& e) {
-        Print(errors, ErrorBoxText(QString::fromUtf8(e.what())));
+        Print(errors, EscapeControls(ErrorBoxText(QString::fromUtf8(e.what()))));
         return kStartFrameRejected;
     }
     const bool written = RunOrTell(errors, false, [&] {
         const MappingText mapping = ReadMappingText(options);
-        WriteOutput(options.output,
+        WriteOutput(options.files, options.output,
                     ConvertSource(options.source, startOffset, mapping, Conversion(options)));
     });
     return written ? kWritten : kConversionFailed;
 }
 
+// Whether the files the check reads can be opened (nothing is taken from them).
+bool InputsOpen(const ToolOptions& options)
+{
+    return platform::OpensForReading(options.source) &&
+           (!options.mappingFile || platform::OpensForReading(*options.mappingFile));
+}
+
+// What the check tells before it reads, as the export tells it before it writes: a rejected
+// start frame (which the check's report holds, unless the files cannot be read for one), then
+// an OUTPUT that the export would refuse (checked without creating anything). The exit status
+// when the check ends here.
+std::optional<int> CheckBeforeReading(const ToolOptions& options, std::FILE* out, std::FILE* errors)
+{
+    bool startRejected = false;
+    try {
+        ReadStartOffset(options.start);
+    } catch (const std::exception&) {
+        startRejected = true;
+    }
+    if (startRejected) {
+        if (!options.quiet && !InputsOpen(options)) {
+            // The start frame's line alone; the file's failure follows on standard error.
+            std::optional<Diagnostics> start = CheckTimeRemap(
+                TextLines(), options.start, TextLines(), Conversion(options), options.target);
+            if (start) {
+                std::erase_if(start->items,
+                              [](const Diagnostic& d) { return d.memo != Memo::StartFrame; });
+                start->summary = {0, 0, 1, 0};
+                PrintCheck(*start, {LineName(options.source), QString(), false, options.json}, out);
+            }
+        }
+        return std::nullopt;
+    }
+    if (!options.outputGiven)
+        return std::nullopt;
+    const bool writable =
+        RunOrTell(errors, options.quiet, [&] { CheckOutput(options.files, options.output); });
+    return writable ? std::nullopt : std::optional<int>(kConversionFailed);
+}
+
 // The check of the export on the same files, printed; exits as the export would.
 int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
 {
+    if (const std::optional<int> status = CheckBeforeReading(options, out, errors))
+        return *status;
     std::optional<Diagnostics> checked;
     const bool read = RunOrTell(errors, options.quiet, [&] {
         const TextLines mapping = MappingLines(ReadMappingText(options));
@@ -390,8 +458,9 @@ int RunConvertTool(const QStringList& arguments, std::FILE* out, std::FILE* erro
                                                QStringLiteral(ORVALEN_VERSION)));
         return kWritten;
     case Request::UsageError:
-        Print(errors, QStringLiteral("%1: %2\n%3Run \"%1 --help\" for the options.")
-                          .arg(QLatin1StringView(kProgram), parsed.problem, Usage()));
+        Print(errors,
+              QStringLiteral("%1: %2\n%3Run \"%1 --help\" for the options.")
+                  .arg(QLatin1StringView(kProgram), EscapeControls(parsed.problem), Usage()));
         return kUsageError;
     case Request::Run:
         break;

@@ -1,23 +1,16 @@
 #include "ToolFiles.h"
 
-#include "base/LargePages.h"
-#include "convert/StreamedExport.h"
-#include "convert/TextLines.h"
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <QDir>
-#include <QStringDecoder>
 
 #include <new>
 
 namespace {
 
-constexpr char kSignature[] = "\xEF\xBB\xBF"; // an editor's UTF-8 signature, no part of the text
-
-// A source read as a stream that gives more than it may.
-struct StreamTooLarge
-{
-};
+const QString kChangedWhileRead =
+    QStringLiteral(" changed while it was read (cut short, saved again or still being written); "
+                   "nothing was written: run again once it is complete");
 
 bool Standard(const QString& fileName)
 {
@@ -37,52 +30,11 @@ QString Cause(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The signature's size at the start of a regular file.
-qint64 SignatureSize(const platform::InputFile& file)
-{
-    char start[3];
-    if (file.Size() < 3)
-        return 0;
-    file.ReadAt(0, start, 3);
-    return QByteArrayView(start, 3) == QByteArrayView(kSignature) ? 3 : 0;
-}
-
-// A whole file's text without the signature; empty when a stream gives more than most bytes.
-std::optional<QByteArray> ReadText(platform::InputFile& file, qint64 most)
-{
-    if (file.Regular())
-        return ReadToEnd(file, SignatureSize(file));
-    std::optional<QByteArray> bytes = ReadStream(file, most);
-    if (bytes && bytes->startsWith(kSignature))
-        bytes->remove(0, 3);
-    return bytes;
-}
-
-std::u16string_view PathOf(const QString& fileName, QString& native)
-{
-    native = QDir::toNativeSeparators(fileName);
-    return UnitsOf(native);
-}
-
-// Opens an input file of the tool, "-" standard input.
-void Open(std::optional<platform::InputFile>& file, const QString& fileName)
-{
-    if (Standard(fileName)) {
-        file.emplace(platform::StandardInput());
-        return;
-    }
-    QString native;
-    file.emplace(PathOf(fileName, native));
-}
-
 // The failure of reading one of the tool's input files, as its line tells it.
 ToolFailure ReadFailure(const char* role, const QString& fileName, const platform::FileError& error)
 {
     if (dynamic_cast<const platform::ChangedError*>(&error))
-        return ToolFailure(role, Quoted(fileName) +
-                                     QStringLiteral(" changed while it was read (cut short, saved "
-                                                    "again or still being written); nothing was "
-                                                    "written: run again once it is complete"));
+        return ToolFailure(role, Quoted(fileName) + kChangedWhileRead);
     if (dynamic_cast<const platform::OpenError*>(&error))
         return ToolFailure(role, QStringLiteral("cannot open ") + Quoted(fileName) +
                                      QStringLiteral(": ") + Cause(error) +
@@ -91,71 +43,23 @@ ToolFailure ReadFailure(const char* role, const QString& fileName, const platfor
                                  QStringLiteral(": ") + Cause(error));
 }
 
-// The text as the memo would hold it after pasting the file's content.
-TextLines Decoded(const QByteArray& bytes)
-{
-    // UTF-16 never needs more units than UTF-8 has bytes; TextLines adds its read-ahead.
-    QString text(bytes.size() + kReadAheadUnits, Qt::Uninitialized);
-    platform::PreferLargePages(text.constData(), size_t(text.size()) * sizeof(QChar));
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    text.truncate(decoder.appendToBuffer(text.data(), bytes) - text.constData());
-    return TextLines::FromText(std::move(text));
-}
-
-// The source's whole text, as the export and the check read it.
-QByteArray SourceText(platform::InputFile& source)
-{
-    std::optional<QByteArray> text = ReadText(source, kMostStreamSourceBytes);
-    if (!text)
-        throw StreamTooLarge();
-    return std::move(*text);
-}
-
-// The mapping as bytes when it is all ASCII.
-std::optional<AsciiLines> AsciiMapping(const MappingText& mapping)
-{
-    if (const auto* lines = std::get_if<QStringList>(&mapping))
-        return AsciiLines::FromAsciiLines(*lines);
-    QByteArray bytes = std::get<QByteArray>(mapping);
-    return AsciiLines::FromAscii(bytes);
-}
-
-// The window's export on the files' texts. Texts that are all ASCII are converted as bytes:
-// the same rules and the same file, without decoding and encoding; a regular source file that
-// is all ASCII is read piece by piece.
-ConvertedSource Convert(platform::InputFile& source, qint64 startOffset, const MappingText& mapping,
-                        const ConversionOptions& options, const ReadHook& hook)
-{
-    const std::optional<AsciiLines> asciiMapping = AsciiMapping(mapping);
-    if (asciiMapping && source.Regular()) {
-        if (auto parts = ConvertAsciiFile(source, SignatureSize(source), startOffset, *asciiMapping,
-                                          options, hook))
-            return std::move(*parts);
-    }
-    // The whole text at once: the marker line lies further down, the texts are not ASCII, or
-    // the source is a stream.
-    QByteArray text = SourceText(source);
-    if (asciiMapping) {
-        if (const std::optional<AsciiLines> asciiSource = AsciiLines::FromAscii(text)) {
-            std::vector<ByteOutputLineList> parts;
-            parts.push_back(ConvertTimeRemap(*asciiSource, startOffset, *asciiMapping, options));
-            return parts;
-        }
-    }
-    return ConvertTimeRemap(Decoded(text), startOffset, MappingLines(mapping), options);
-}
-
 // Runs work on the source file, each failure told as the source's.
 template <class Work> auto OnSource(const QString& fileName, Work&& work)
 {
     constexpr const char* kRole = "SOURCE";
     try {
         std::optional<platform::InputFile> file;
-        Open(file, fileName);
+        platform::OpenInput(file, fileName);
         return work(*file);
     } catch (const platform::FileError& error) {
         throw ReadFailure(kRole, fileName, error);
     } catch (const ConversionError& error) {
+        if (error.OutOfRange())
+            throw ToolFailure::AtLine(fileName, error.Line() + 1,
+                                      QStringLiteral("frame '%1' with the start frame lies beyond "
+                                                     "the 32-bit range; correct the frame, or the "
+                                                     "start frame given with --start")
+                                          .arg(error.Field()));
         throw ToolFailure::AtLine(fileName, error.Line() + 1,
                                   QStringLiteral("'%1' is not a frame number; correct or remove "
                                                  "the row, or give the decimal separator it uses "
@@ -172,11 +76,17 @@ template <class Work> auto OnSource(const QString& fileName, Work&& work)
     }
 }
 
-template <class Char>
-void Write(platform::ReplacementFile& file, std::span<const BasicOutputLineList<Char>> lists)
+constexpr const char* kOutput = "OUTPUT";
+
+// An output refused before anything is written.
+ToolFailure CreateFailure(const QString& fileName, const platform::CreateError& error)
 {
-    BasicOutputLineList<Char>::WriteTo(file, lists);
-    file.Commit();
+    if (const auto* input = dynamic_cast<const platform::ReplacesInput*>(&error))
+        return ToolFailure(kOutput,
+                           QStringLiteral("is the %1 file; nothing written").arg(input->Role()));
+    return ToolFailure(kOutput, QStringLiteral("cannot create ") + Quoted(fileName, true) +
+                                    QStringLiteral(": ") + Cause(error) +
+                                    QStringLiteral("; nothing was written"));
 }
 
 } // namespace
@@ -206,32 +116,76 @@ QByteArray MessageBytes(const QString& text)
     return QByteArray(bytes.data(), qsizetype(bytes.size()));
 }
 
+QString EscapeControls(QStringView line)
+{
+    QString escaped;
+    bool any = false;
+    qsizetype from = 0; // the start of the units still to append as they are
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char16_t c = line[i].unicode();
+        if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c <= 0x9F))
+            continue;
+        any = true;
+        escaped += line.sliced(from, i - from);
+        from = i + 1;
+        switch (c) {
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case u'\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        case u'\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case 0x1B:
+            escaped += QStringLiteral("\\e");
+            break;
+        default:
+            escaped += QString::fromLatin1(c < 0x80 ? "\\x%1" : "\\u%1")
+                           .arg(uint(c), c < 0x80 ? 2 : 4, 16, QLatin1Char('0'));
+        }
+    }
+    if (!any)
+        return line.toString();
+    escaped += line.sliced(from);
+    return escaped;
+}
+
 QByteArray ReadMapping(const QString& fileName)
 {
     constexpr const char* kRole = "MAPPING";
-    const QString tooLarge = Quoted(fileName) + QStringLiteral(" is larger than %1 MiB, which no "
-                                                               "mapping comes near; give the file "
-                                                               "of \"value=viseme\" lines")
-                                                    .arg(kMostMappingBytes >> 20);
+    using Kind = platform::TextFileError::Kind;
     try {
-        std::optional<platform::InputFile> file;
-        Open(file, fileName);
-        if (file->Size() > kMostMappingBytes)
-            throw ToolFailure(kRole, tooLarge);
-        std::optional<QByteArray> text = ReadText(*file, kMostMappingBytes);
-        if (!text)
-            throw ToolFailure(kRole, tooLarge);
-        return std::move(*text);
-    } catch (const platform::FileError& error) {
-        throw ReadFailure(kRole, fileName, error);
+        return ReadMappingBytes(fileName);
+    } catch (const MappingFileError& error) {
+        Q_ASSERT(error.Cause());
+        const platform::TextFileError& cause = *error.Cause();
+        switch (cause.WhatFailed()) {
+        case Kind::Folder:
+        case Kind::Open:
+            throw ToolFailure(kRole, QStringLiteral("cannot open ") + Quoted(fileName) +
+                                         QStringLiteral(": ") + cause.Reason() +
+                                         QStringLiteral("; give a file that you may read"));
+        case Kind::Read:
+            throw ToolFailure(kRole, QStringLiteral("cannot read ") + Quoted(fileName) +
+                                         QStringLiteral(": ") + cause.Reason());
+        case Kind::Changed:
+            throw ToolFailure(kRole, Quoted(fileName) + kChangedWhileRead);
+        case Kind::TooLarge:
+            throw ToolFailure(kRole, Quoted(fileName) +
+                                         QStringLiteral(" is larger than %1 MiB, which no mapping "
+                                                        "comes near; give the file of "
+                                                        "\"value=viseme\" lines")
+                                             .arg(kMostMappingBytes >> 20));
+        case Kind::NotUtf8:
+            throw ToolFailure(kRole, Quoted(fileName) +
+                                         QStringLiteral(": line %1 is not UTF-8 text; save the "
+                                                        "file as UTF-8 in a text editor")
+                                             .arg(error.Line()));
+        }
+        throw;
     }
-}
-
-TextLines MappingLines(const MappingText& mapping)
-{
-    if (const auto* lines = std::get_if<QStringList>(&mapping))
-        return TextLines::FromLines(*lines);
-    return Decoded(std::get<QByteArray>(mapping));
 }
 
 ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
@@ -239,40 +193,43 @@ ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
                               const ReadHook& hook)
 {
     return OnSource(fileName, [&](platform::InputFile& file) {
-        return Convert(file, startOffset, mapping, options, hook);
+        return ConvertFile(file, startOffset, mapping, options, kMostStreamSourceBytes, hook);
     });
 }
 
 TextLines ReadSourceLines(const QString& fileName)
 {
-    return OnSource(fileName, [](platform::InputFile& file) { return Decoded(SourceText(file)); });
+    return OnSource(fileName, [](platform::InputFile& file) {
+        return ReadFileLines(file, kMostStreamSourceBytes);
+    });
 }
 
-void WriteOutput(const QString& fileName, const ConvertedSource& converted)
+void WriteOutput(const platform::RunFiles& run, const QString& fileName,
+                 const ConvertedSource& converted)
 {
-    constexpr const char* kRole = "OUTPUT";
-    QString native;
-    std::optional<platform::ReplacementFile> file;
     try {
-        if (Standard(fileName))
-            file.emplace(platform::StandardOutput());
-        else
-            file.emplace(PathOf(fileName, native));
+        run.WriteOutput(fileName, [&](platform::ReplacementFile& file) {
+            if (const auto* parts = std::get_if<std::vector<ByteOutputLineList>>(&converted))
+                ByteOutputLineList::WriteTo(file, std::span<const ByteOutputLineList>(*parts));
+            else
+                OutputLineList::WriteTo(file, std::span(&std::get<OutputLineList>(converted), 1));
+        });
     } catch (const platform::CreateError& error) {
-        throw ToolFailure(kRole, QStringLiteral("cannot create ") + Quoted(fileName, true) +
-                                     QStringLiteral(": ") + Cause(error) +
-                                     QStringLiteral("; nothing was written"));
+        throw CreateFailure(fileName, error);
+    } catch (const platform::OutputWriteError& error) {
+        throw ToolFailure(kOutput, QStringLiteral("cannot write ") + Quoted(fileName, true) +
+                                       QStringLiteral(": ") + Cause(error) +
+                                       (error.Direct() ? QStringLiteral("; part of it may have "
+                                                                        "been written")
+                                                       : QStringLiteral("; it is as it was")));
     }
+}
+
+void CheckOutput(const platform::RunFiles& run, const QString& fileName)
+{
     try {
-        if (const auto* parts = std::get_if<std::vector<ByteOutputLineList>>(&converted))
-            Write(*file, std::span<const ByteOutputLineList>(*parts));
-        else
-            Write(*file, std::span(&std::get<OutputLineList>(converted), 1));
-    } catch (const platform::WriteError& error) {
-        throw ToolFailure(kRole, QStringLiteral("cannot write ") + Quoted(fileName, true) +
-                                     QStringLiteral(": ") + Cause(error) +
-                                     (file->Direct() ? QStringLiteral("; part of it may have "
-                                                                      "been written")
-                                                     : QStringLiteral("; it is as it was")));
+        run.CheckOutput(fileName);
+    } catch (const platform::CreateError& error) {
+        throw CreateFailure(fileName, error);
     }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "convert/FileExport.h"
 #include "convert/MappingFile.h"
-#include "convert/PieceReader.h"
 #include "convert/TimeRemapExport.h"
+#include "platform/InputFiles.h"
+#include "platform/OutputFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,7 +39,7 @@ private:
 };
 
 // The name of standard input or output on the command line.
-inline constexpr QStringView kStandardStream = u"-";
+using platform::kStandardStream;
 
 // A file's name at the start of a message about its lines, "NAME:LINE: ...": as given, or
 // "<stdin>" for standard input.
@@ -46,21 +48,10 @@ QString LineName(const QString& fileName);
 // The window's bound on a mapping file, so that both refuse the same files.
 inline constexpr qint64 kMostMappingBytes = kMostMappingFileBytes;
 // A source that is no regular file is held whole in memory before it is converted.
-inline constexpr qint64 kMostStreamSourceBytes = qint64(1) << 30;
-
-// The mapping the conversion looks values up in: the bytes of a mapping file (ReadMapping) or
-// lines of its own (a preset's, the default rows).
-using MappingText = std::variant<QByteArray, QStringList>;
+inline constexpr qint64 kMostStreamSourceBytes = kMostWholeSourceBytes;
 
 // The mapping file's text without a UTF-8 signature. Throws ToolFailure.
 QByteArray ReadMapping(const QString& fileName);
-
-// The mapping's lines as the conversion reads them.
-TextLines MappingLines(const MappingText& mapping);
-
-// The converted source: ASCII texts as bytes (in parts, to be written one after the other),
-// others in UTF-16.
-using ConvertedSource = std::variant<std::vector<ByteOutputLineList>, OutputLineList>;
 
 // Reads the source file and converts it with the mapping, as the window converts the text
 // pasted into its memo. hook is passed on to the piece-wise reading. Throws ToolFailure.
@@ -72,9 +63,18 @@ ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
 // line breaks), for the check. Throws ToolFailure.
 TextLines ReadSourceLines(const QString& fileName);
 
-// Writes the converted source to the output file as the window's export writes its file.
-// Throws ToolFailure.
-void WriteOutput(const QString& fileName, const ConvertedSource& converted);
+// Writes the converted source to the output file as the window's export writes its file, unless
+// it is one of the run's inputs. Throws ToolFailure.
+void WriteOutput(const platform::RunFiles& run, const QString& fileName,
+                 const ConvertedSource& converted);
+
+// Throws ToolFailure where WriteOutput would refuse the output before writing. Creates nothing.
+void CheckOutput(const platform::RunFiles& run, const QString& fileName);
 
 // A file name or text for a message: on standard error it shows as the bytes it came from.
 QByteArray MessageBytes(const QString& text);
+
+// A message line with its control characters escaped, so that it stays one line and a name or
+// text cannot steer the terminal: \n, \r, \t, \e, other C0 controls and DEL as \xHH, C1
+// controls as \u0085.
+QString EscapeControls(QStringView line);

@@ -1,11 +1,11 @@
 #include "ConvertTool.h"
 
-#include "switchfile/platform/SystemFile.h"
+#include "platform/CommandLine.h"
+#include "platform/SystemFile.h"
 
 #include <QtGlobal>
 
 #include <csignal>
-#include <cstring>
 
 namespace {
 
@@ -21,9 +21,7 @@ int main(int argc, char* argv[])
     // Beyond the file size limit a write then fails (EFBIG) and is told like any other.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromStdU16String(
-            platform::ArgumentText(std::string_view(argv[i], std::strlen(argv[i])))));
-    return RunConvertTool(arguments, stdout, stderr);
+    // An interrupted export leaves no new file beside OUTPUT.
+    platform::RemoveNewFilesOnInterrupt();
+    return RunConvertTool(platform::Arguments(argc, argv), stdout, stderr);
 }

@@ -149,6 +149,131 @@ std::wstring NewNameBeside(const std::wstring& target)
 
 } // namespace
 
+namespace {
+
+// The names of new files not yet committed, where the console's handler finds them: fixed
+// slots, as the handler runs on a thread of its own while the program goes on.
+struct NewFileSlot
+{
+    std::atomic<bool> taken{false};
+    std::atomic<bool> named{false};
+    wchar_t name[4096];
+};
+constexpr int kNewFileSlots = 8;
+NewFileSlot newFiles[kNewFileSlots];
+
+int Remember(const std::wstring& name)
+{
+    if (name.size() >= std::size(NewFileSlot{}.name))
+        return -1;
+    for (int i = 0; i < kNewFileSlots; ++i) {
+        bool expected = false;
+        if (newFiles[i].taken.compare_exchange_strong(expected, true)) {
+            std::copy(name.c_str(), name.c_str() + name.size() + 1, newFiles[i].name);
+            newFiles[i].named.store(true);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Forget(int slot) noexcept
+{
+    if (slot < 0)
+        return;
+    newFiles[slot].named.store(false);
+    newFiles[slot].taken.store(false);
+}
+
+BOOL WINAPI RemoveNewFilesOnConsoleEvent(DWORD event)
+{
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT)
+        RemoveNewFilesNow();
+    return FALSE; // the system's own handling follows: the process ends
+}
+
+std::optional<FileIdentity> IdentityOfHandle(HANDLE file)
+{
+    if (file == nullptr || file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const DWORD type = GetFileType(file);
+    if (type != FILE_TYPE_DISK) // a pipe or a console has no index; the handle tells it apart
+        return FileIdentity{0, std::uint64_t(reinterpret_cast<std::uintptr_t>(file)), true};
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information))
+        return std::nullopt;
+    return FileIdentity{
+        information.dwVolumeSerialNumber,
+        (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow, false};
+}
+
+} // namespace
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path)
+{
+    if (path.find(u'\0') != std::u16string_view::npos)
+        return std::nullopt;
+    const std::wstring name = SystemPath<CreateError>(path);
+    // No access asked for: the file's identity only, a folder's too.
+    const HANDLE file =
+        CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::optional<FileIdentity> identity = IdentityOfHandle(file);
+    CloseHandle(file);
+    return identity;
+}
+
+std::optional<FileIdentity> IdentityOf(StandardInput)
+{
+    return IdentityOfHandle(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+std::optional<FileIdentity> IdentityOf(StandardOutput)
+{
+    return IdentityOfHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+void CheckReplaceable(std::u16string_view path)
+{
+    const std::wstring name = SystemPath<CreateError>(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        // A folder refuses writing as CreateFileW refuses it.
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            throw CreateError(Describe(ERROR_ACCESS_DENIED));
+        if (attributes & FILE_ATTRIBUTE_READONLY)
+            throw CreateError(Describe(ERROR_ACCESS_DENIED));
+        return;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND)
+        throw CreateError(Describe(error));
+    const std::wstring full = FullPath(name);
+    const std::size_t slash = full.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? L"." : full.substr(0, slash + 1);
+    const DWORD folderAttributes = GetFileAttributesW(folder.c_str());
+    if (folderAttributes == INVALID_FILE_ATTRIBUTES)
+        throw CreateError(Describe(ERROR_PATH_NOT_FOUND));
+    if (!(folderAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw CreateError(Describe(ERROR_DIRECTORY));
+}
+
+void RemoveNewFilesNow() noexcept
+{
+    // The new file is open, shared for deleting: it goes once the process has closed it.
+    for (NewFileSlot& slot : newFiles) {
+        if (slot.named.load())
+            DeleteFileW(slot.name);
+    }
+}
+
+void RemoveNewFilesOnInterrupt()
+{
+    SetConsoleCtrlHandler(RemoveNewFilesOnConsoleEvent, TRUE);
+}
+
 unsigned SystemCodePage()
 {
     return GetACP();
@@ -273,10 +398,12 @@ ReplacementFile::ReplacementFile(std::u16string_view path)
     }
     for (int attempt = 0;; ++attempt) {
         temporary_ = NewNameBeside(target_);
-        const HANDLE file = CreateFileW(temporary_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deleting only, so that an interrupt can remove it while it is written.
+        const HANDLE file = CreateFileW(temporary_.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<std::intptr_t>(file);
+            slot_ = Remember(temporary_);
             return;
         }
         const DWORD error = GetLastError();
@@ -327,6 +454,8 @@ void ReplacementFile::Discard() noexcept
     if (!temporary_.empty())
         DeleteFileW(temporary_.c_str());
     temporary_.clear();
+    Forget(slot_);
+    slot_ = -1;
 }
 
 void ReplacementFile::Write(std::string_view bytes)
@@ -363,6 +492,8 @@ void ReplacementFile::Commit()
         throw WriteError(Describe(error));
     }
     temporary_.clear();
+    Forget(slot_);
+    slot_ = -1;
 }
 
 InputFile::InputFile(std::u16string_view path)

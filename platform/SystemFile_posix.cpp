@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -349,7 +350,166 @@ void WriteAll(int fd, std::string_view bytes)
     }
 }
 
+// The names of new files not yet committed, where an interrupt's handler finds them: fixed
+// slots, as a handler may neither allocate nor lock.
+struct NewFileSlot
+{
+    std::atomic<bool> taken{false};
+    std::atomic<bool> named{false};
+    char name[4096];
+};
+constexpr int kNewFileSlots = 8;
+NewFileSlot newFiles[kNewFileSlots];
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+constexpr int kInterrupts[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The slot now holding name, or -1 when there is none free or the name does not fit.
+int Remember(const std::string& name)
+{
+    if (name.size() >= sizeof NewFileSlot::name)
+        return -1;
+    for (int i = 0; i < kNewFileSlots; ++i) {
+        bool expected = false;
+        if (newFiles[i].taken.compare_exchange_strong(expected, true)) {
+            std::memcpy(newFiles[i].name, name.c_str(), name.size() + 1);
+            newFiles[i].named.store(true);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Forget(int slot) noexcept
+{
+    if (slot < 0)
+        return;
+    newFiles[slot].named.store(false);
+    newFiles[slot].taken.store(false);
+}
+
+extern "C" void RemoveNewFilesAndEnd(int signal)
+{
+    RemoveNewFilesNow();
+    // Ended by the signal itself, so that a shell running a loop of commands stops as it
+    // would have (its status is 128 plus the signal's number either way).
+    ::signal(signal, SIG_DFL);
+    sigset_t own;
+    sigemptyset(&own);
+    sigaddset(&own, signal);
+    ::raise(signal);
+    pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
+    ::_exit(128 + signal);
+}
+
+// Interrupts held back while a new file is created and remembered, so that none comes between.
+class InterruptsHeld
+{
+public:
+    InterruptsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kInterrupts)
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &old_);
+    }
+    ~InterruptsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+std::optional<FileIdentity> IdentityOfStatus(int result, const struct stat& status)
+{
+    if (result != 0)
+        return std::nullopt;
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino),
+                        !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)};
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd)
+{
+    struct stat status;
+    const int result = ::fstat(fd, &status);
+    return IdentityOfStatus(result, status);
+}
+
 } // namespace
+
+std::optional<FileIdentity> IdentityOf(std::u16string_view path)
+{
+    if (path.find(u'\0') != std::u16string_view::npos)
+        return std::nullopt;
+    struct stat status;
+    const int result = ::stat(SystemBytes(path).c_str(), &status);
+    return IdentityOfStatus(result, status);
+}
+
+std::optional<FileIdentity> IdentityOf(StandardInput)
+{
+    return IdentityOfDescriptor(STDIN_FILENO);
+}
+
+std::optional<FileIdentity> IdentityOf(StandardOutput)
+{
+    return IdentityOfDescriptor(STDOUT_FILENO);
+}
+
+void CheckReplaceable(std::u16string_view path)
+{
+    const std::string name = SystemPath<CreateError>(path);
+    struct stat old;
+    const bool exists = ::stat(name.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        throw CreateError(Describe(errno));
+    if (exists && S_ISDIR(old.st_mode))
+        throw CreateError(Describe(EISDIR));
+    if (exists) {
+        // Written in place or beside: either way the file itself must take writing.
+        if (::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0)
+            throw CreateError(Describe(errno));
+        return;
+    }
+    const std::string target = FollowLinks(name);
+    if (LastPart(target).empty())
+        throw CreateError(Describe(name.empty() ? ENOENT : EISDIR));
+    const std::string folder = FolderOf(target);
+    struct stat status;
+    if (::stat(folder.c_str(), &status) != 0)
+        throw CreateError(Describe(errno));
+    if (!S_ISDIR(status.st_mode))
+        throw CreateError(Describe(ENOTDIR));
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        throw CreateError(Describe(errno));
+}
+
+void RemoveNewFilesNow() noexcept
+{
+    // Safe in a signal's handler: atomics and unlink only.
+    for (NewFileSlot& slot : newFiles) {
+        if (slot.named.load())
+            ::unlink(slot.name);
+    }
+}
+
+void RemoveNewFilesOnInterrupt()
+{
+    struct sigaction action = {};
+    action.sa_handler = RemoveNewFilesAndEnd;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kInterrupts)
+        sigaddset(&action.sa_mask, signal);
+    for (const int signal : kInterrupts) {
+        struct sigaction old = {};
+        // One that the process was started ignoring (nohup's SIGHUP) stays ignored.
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
 
 unsigned SystemCodePage()
 {
@@ -489,7 +649,12 @@ ReplacementFile::ReplacementFile(std::u16string_view path)
         temporary_ = NewNameBeside(target_);
         // Created as the system creates any new file (0666 less the umask, a folder's
         // default permissions), then given the old file's.
-        fd = OpenRetrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        {
+            const InterruptsHeld held;
+            fd = OpenRetrying(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                slot_ = Remember(temporary_);
+        }
         if (fd < 0 && exists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
             // The folder takes no new file, but the file itself may be written: in place,
             // as opening it for writing would, rather than not at all.
@@ -542,6 +707,8 @@ void ReplacementFile::Discard() noexcept
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+    Forget(slot_);
+    slot_ = -1;
 }
 
 void ReplacementFile::Write(std::string_view bytes)
@@ -571,6 +738,8 @@ void ReplacementFile::Commit()
         throw WriteError(Describe(error));
     }
     temporary_.clear();
+    Forget(slot_);
+    slot_ = -1;
 }
 
 InputFile::InputFile(std::u16string_view path)

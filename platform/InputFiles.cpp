@@ -1,11 +1,59 @@
-#include "convert/PieceReader.h"
+#include "platform/InputFiles.h"
 
+#include "base/CodeUnits.h"
+#include "base/Compiler.h"
 #include "base/LargePages.h"
-#include "convert/TextLines.h"
-#include "convert/Thresholds.h"
+#include "platform/CodePages.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <string_view>
+
+using platform::kPieceBytes;
+
+namespace platform {
+
+bool NamesStandardInput(const QString& fileName)
+{
+#if defined(_WIN32)
+    return fileName == kStandardStream;
+#else
+    return fileName == kStandardStream || fileName == u"/dev/stdin" || fileName == u"/dev/fd/0" ||
+           fileName == u"/proc/self/fd/0";
+#endif
+}
+
+void OpenInput(std::optional<InputFile>& file, const QString& fileName)
+{
+    if (fileName == kStandardStream) {
+        file.emplace(StandardInput());
+        return;
+    }
+    const QString native = QDir::toNativeSeparators(fileName);
+    file.emplace(UnitsOf(native));
+}
+
+bool OpensForReading(const QString& fileName)
+{
+    if (fileName == kStandardStream)
+        return true;
+    const QString native = QDir::toNativeSeparators(fileName);
+    const std::optional<FileIdentity> identity = IdentityOf(UnitsOf(native));
+    if (!identity)
+        return false;
+    if (identity->stream)
+        return true;
+    try {
+        std::optional<InputFile> file;
+        OpenInput(file, fileName);
+        return true;
+    } catch (const OpenError&) {
+        return false;
+    }
+}
+
+} // namespace platform
 
 PieceReader::PieceReader(const platform::InputFile& file, qint64 begin, qint64 end,
                          const ReadHook* hook)
@@ -61,7 +109,7 @@ qint64 LineStartAfter(const platform::InputFile& file, qint64 at)
 QByteArray ReadToEnd(const platform::InputFile& file, qint64 begin)
 {
     // Read, not mapped: a file that shrinks while it is read would end a mapping's reader
-    // with a bus error. The room for reading ahead that text lines add is there from the start.
+    // with a bus error. The room for reading ahead is there from the start.
     const qint64 size = std::max<qint64>(file.Size() - begin, 0);
     QByteArray bytes(size + kReadAheadUnits, Qt::Uninitialized);
     platform::PreferLargePages(bytes.constData(), size_t(bytes.size()));
@@ -86,4 +134,25 @@ std::optional<QByteArray> ReadStream(platform::InputFile& file, qint64 most)
         if (got == 0)
             return bytes;
     }
+}
+
+qint64 SignatureSize(const platform::InputFile& file)
+{
+    constexpr std::string_view kSignature = platform::Preamble(platform::kUtf8CodePage);
+    char start[kSignature.size()];
+    if (file.Size() < qint64(kSignature.size()))
+        return 0;
+    file.ReadAt(0, start, kSignature.size());
+    return std::string_view(start, kSignature.size()) == kSignature ? qint64(kSignature.size()) : 0;
+}
+
+std::optional<QByteArray> ReadWithoutSignature(platform::InputFile& file, qint64 most)
+{
+    if (file.Regular())
+        return ReadToEnd(file, SignatureSize(file));
+    std::optional<QByteArray> bytes = ReadStream(file, most);
+    constexpr std::string_view kSignature = platform::Preamble(platform::kUtf8CodePage);
+    if (bytes && bytes->startsWith(QByteArrayView(kSignature.data(), qsizetype(kSignature.size()))))
+        bytes->remove(0, qsizetype(kSignature.size()));
+    return bytes;
 }

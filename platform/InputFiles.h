@@ -1,11 +1,38 @@
 #pragma once
 
-#include "switchfile/platform/SystemFile.h"
+#include "platform/SystemFile.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <optional>
+
+// Input files as a run reads them: each through one opening, a regular file at offsets (in
+// pieces, or whole), anything else once as a stream; a file that changes while it is read is
+// a failure (platform::ChangedError), not a text.
+
+namespace platform {
+
+// The size of one piece of a file read in pieces.
+inline constexpr qint64 kPieceBytes = qint64(256) << 10;
+
+// The name of standard input or output on a command line.
+inline constexpr QStringView kStandardStream = u"-";
+// Whether a name reads the process's standard input: "-", or one of the names the system
+// gives it (/dev/stdin, /dev/fd/0, /proc/self/fd/0).
+bool NamesStandardInput(const QString& fileName);
+
+// Opens a file for reading; "-" is standard input. Throws OpenError.
+void OpenInput(std::optional<InputFile>& file, const QString& fileName);
+
+// Whether OpenInput would open the file, taking nothing from it: a stream (standard input, a
+// fifo, a device) is taken to open without being opened, as opening a fifo waits for its
+// writer and a second opening would miss what the first was given.
+bool OpensForReading(const QString& fileName);
+
+} // namespace platform
 
 // Called after each read from a file with the offset where the read ended: tests change the
 // file there.
@@ -42,11 +69,18 @@ private:
 // is none: a place to split it into two parts of whole lines. Throws as PieceReader::Next.
 qint64 LineStartAfter(const platform::InputFile& file, qint64 at);
 
-// A regular file's bytes from byte begin to its end, with room after them for the read-ahead of
-// text lines. Throws platform::ReadError, and platform::ChangedError when the file changed
-// while it was read.
+// A regular file's bytes from byte begin to its end, with kReadAheadUnits (base/Compiler.h) after
+// them. Throws platform::ReadError, and platform::ChangedError when the file changed while it was
+// read.
 QByteArray ReadToEnd(const platform::InputFile& file, qint64 begin);
 
 // A stream's bytes to its end; empty when there are more than most.
 // Throws platform::ReadError.
 std::optional<QByteArray> ReadStream(platform::InputFile& file, qint64 most);
+
+// The size of the UTF-8 signature (EF BB BF) at the start of a regular file: 3 or 0.
+qint64 SignatureSize(const platform::InputFile& file);
+
+// A whole file's bytes without a UTF-8 signature; empty when a stream gives more than most
+// bytes. Throws as ReadToEnd and ReadStream.
+std::optional<QByteArray> ReadWithoutSignature(platform::InputFile& file, qint64 most);

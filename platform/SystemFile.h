@@ -4,18 +4,16 @@
 // created or emptied, a file replaced only once its new content is whole, and a file read
 // through one opening. Free of Qt so that each platform's part builds on its own.
 
-#include "switchfile/SwitchFileFormat.h"
+#include "platform/CodePages.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace platform {
-
-using switchfile::kUtf8CodePage;
-using switchfile::Preamble;
 
 // The encoding of text files: the ANSI code page on Windows, UTF-8 elsewhere.
 unsigned SystemCodePage();
@@ -38,6 +36,14 @@ std::u16string ArgumentText(std::string_view bytes);
 // Text for a message: UTF-8, with the units that ArgumentText made of stray bytes given back
 // as those bytes (on Windows, where there are none, plain UTF-8).
 std::string MessageBytes(std::u16string_view text);
+
+// The process's own standard input and output, which a command names "-".
+struct StandardInput
+{
+};
+struct StandardOutput
+{
+};
 
 // A failure the system reported; what() is the system's description of it, in UTF-8.
 class FileError : public std::runtime_error
@@ -73,13 +79,35 @@ public:
     using ReadError::ReadError;
 };
 
-// The process's own standard input and output, which a command names "-".
-struct StandardInput
+// What tells a file apart from every other on the system, whatever path or link names it:
+// the device and the inode (on Windows the volume and the file index).
+struct FileIdentity
 {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    // Neither a regular file nor a folder: a pipe, a fifo, a terminal, a device.
+    bool stream = false;
+    bool operator==(const FileIdentity& other) const noexcept
+    {
+        return device == other.device && file == other.file;
+    }
 };
-struct StandardOutput
-{
-};
+// The identity of the file a path leads to (links followed); empty when there is none.
+std::optional<FileIdentity> IdentityOf(std::u16string_view path);
+std::optional<FileIdentity> IdentityOf(StandardInput);
+std::optional<FileIdentity> IdentityOf(StandardOutput);
+
+// Throws CreateError, with the system's reason, where ReplacementFile(path) would: creates
+// nothing and changes nothing. (A fifo is not opened: it may wait for a reader.)
+void CheckReplaceable(std::u16string_view path);
+
+// From now on SIGTERM, SIGINT and SIGHUP (those the process does not ignore) remove the new
+// files of ReplacementFile objects that are not committed, then end the process as the signal
+// does (a shell's status 128 plus the signal's number). On Windows Ctrl+C, Ctrl+Break and
+// closing the console do the same, then end it as the system does.
+void RemoveNewFilesOnInterrupt();
+// Removes those new files now, as an interrupt does; their objects fail from then on.
+void RemoveNewFilesNow() noexcept;
 
 // A file opened for reading and writing, shared with nobody, replacing any file of the
 // name. Written in place; closed at the latest when the object goes.
@@ -136,6 +164,7 @@ private:
 
     std::intptr_t handle_ = -1;
     bool direct_ = false;
+    int slot_ = -1; // where an interrupt finds the new file's name; -1 when none
     // The system's names of the new file and of the file it replaces; empty when direct.
 #if defined(_WIN32)
     std::wstring temporary_, target_;

@@ -1,0 +1,60 @@
+#pragma once
+
+// The part of libFuzzer's FuzzedDataProvider that the targets use, for builds without clang's
+// header (the corpus replay under another compiler). It takes the bytes in the same order, so
+// a corpus file means the same input either way: integers from the end, strings from the
+// start, a backslash escaping a backslash and ending the string before anything else.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <type_traits>
+
+class FuzzedDataProvider
+{
+public:
+    FuzzedDataProvider(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    template <class T> T ConsumeIntegral()
+    {
+        static_assert(std::is_integral_v<T> && std::is_unsigned_v<T>);
+        T result = 0;
+        for (std::size_t i = 0; i < sizeof(T) && size_ != 0; ++i)
+            result = T((result << 8) | data_[--size_]);
+        return result;
+    }
+
+    std::string ConsumeRandomLengthString(std::size_t maxLength)
+    {
+        std::string result;
+        for (std::size_t i = 0; i < maxLength && size_ != 0; ++i) {
+            char next = char(Take());
+            if (next == '\\' && size_ != 0) {
+                next = char(Take());
+                if (next != '\\')
+                    break;
+            }
+            result += next;
+        }
+        return result;
+    }
+
+    std::string ConsumeRemainingBytesAsString()
+    {
+        std::string result(reinterpret_cast<const char*>(data_), size_);
+        data_ += size_;
+        size_ = 0;
+        return result;
+    }
+
+private:
+    std::uint8_t Take()
+    {
+        --size_;
+        return *data_++;
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
