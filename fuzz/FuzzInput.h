@@ -25,6 +25,21 @@ public:
         return result;
     }
 
+    // An integer in [least, most]: as many bytes from the end as the range needs, then taken
+    // modulo its size.
+    template <class T> T ConsumeIntegralInRange(T least, T most)
+    {
+        static_assert(std::is_integral_v<T> && std::is_unsigned_v<T>);
+        const std::uint64_t range = std::uint64_t(most) - std::uint64_t(least);
+        std::uint64_t result = 0;
+        for (std::size_t bits = 0; bits < 8 * sizeof(T) && (range >> bits) != 0 && size_ != 0;
+             bits += 8)
+            result = (result << 8) | data_[--size_];
+        if (range != ~std::uint64_t(0))
+            result %= range + 1;
+        return T(std::uint64_t(least) + result);
+    }
+
     std::string ConsumeRandomLengthString(std::size_t maxLength)
     {
         std::string result;
