@@ -14,41 +14,6 @@
 
 namespace {
 
-struct KindFacts
-{
-    const char* id;
-    Severity severity;
-    bool generic = true; // false: raised only under an import target's rule
-};
-
-// In the order of DiagnosticKind.
-constexpr KindFacts kKinds[] = {
-    {"written", Severity::Info},
-    {"before-rows", Severity::Info},
-    {"marker-line", Severity::Info},
-    {"after-marker", Severity::Info},
-    {"first-line", Severity::Info},
-    {"not-two-fields", Severity::Info},
-    {"blank-line", Severity::Info},
-    {"unreadable-frame", Severity::Failure},
-    {"frame-out-of-range", Severity::Failure},
-    {"start-frame-rejected", Severity::Failure},
-    {"unmapped-value", Severity::Warning},
-    {"frame-below-one", Severity::Warning},
-    {"frame-not-rising", Severity::Warning},
-    {"decimal-frame", Severity::Warning},
-    {"viseme-separator", Severity::Warning},
-    {"unencodable-character", Severity::Warning},
-    {"no-marker", Severity::Note},
-    {"no-rows", Severity::Note},
-    {"mapping-without-equals", Severity::Note},
-    {"viseme-case-variant", Severity::Note, false},
-    {"not-preston-blair", Severity::Warning, false},
-    {"second-key-at-one", Severity::Warning, false},
-};
-constexpr size_t kKindCount = size_t(DiagnosticKind::SecondKeyAtOne) + 1;
-static_assert(std::size(kKinds) == kKindCount);
-
 // What a message quotes: a field may be 100 000 characters long.
 QString Quoted(QStringView text)
 {
@@ -60,12 +25,13 @@ QString Quoted(QStringView text)
 }
 
 // The form that Blender's importer takes with int(): digits after an optional sign.
-bool IsWholeNumber(QStringView text) noexcept
+template <class Text> bool IsWholeNumber(Text text) noexcept
 {
-    if (!text.isEmpty() && (text.front() == u'+' || text.front() == u'-'))
-        text = text.mid(1);
-    return !text.isEmpty() &&
-           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    auto from = text.begin();
+    if (from != text.end() && (*from == u'+' || *from == u'-'))
+        ++from;
+    return from != text.end() &&
+           std::all_of(from, text.end(), [](auto c) { return c >= u'0' && c <= u'9'; });
 }
 
 bool HoldsFieldSeparator(QStringView text) noexcept
@@ -83,160 +49,12 @@ struct NoOutput
 
 } // namespace
 
-QLatin1StringView KindId(DiagnosticKind kind) noexcept
-{
-    return QLatin1StringView(kKinds[size_t(kind)].id);
-}
-
-Severity SeverityOf(DiagnosticKind kind) noexcept
-{
-    return kKinds[size_t(kind)].severity;
-}
-
-bool GenericKind(DiagnosticKind kind) noexcept
-{
-    return kKinds[size_t(kind)].generic;
-}
-
-QLatin1StringView MemoId(Memo memo) noexcept
-{
-    switch (memo) {
-    case Memo::Source:
-        return QLatin1StringView("source");
-    case Memo::Mapping:
-        return QLatin1StringView("mapping");
-    case Memo::StartFrame:
-        break;
-    }
-    return QLatin1StringView("start-frame");
-}
-
-QLatin1StringView SeverityId(Severity severity) noexcept
-{
-    switch (severity) {
-    case Severity::Info:
-        return QLatin1StringView("info");
-    case Severity::Note:
-        return QLatin1StringView("note");
-    case Severity::Warning:
-        return QLatin1StringView("warning");
-    case Severity::Failure:
-        break;
-    }
-    return QLatin1StringView("failure");
-}
-
-QString Diagnostic::Message() const
-{
-    static const QString kStops =
-        QStringLiteral("the export stops with \"Error Source!\" and writes no file.");
-    switch (kind) {
-    case DiagnosticKind::Written:
-        return QStringLiteral("Written as \"%1 %2\".").arg(frameText, viseme);
-    case DiagnosticKind::BeforeRows:
-        return QStringLiteral("Above the Time Remap line: not converted.");
-    case DiagnosticKind::MarkerLine:
-        return QStringLiteral("The Time Remap line: rows start on the second line below it.");
-    case DiagnosticKind::AfterMarker:
-        return QStringLiteral("Right after the Time Remap line: never converted. Start the rows "
-                              "on the next line.");
-    case DiagnosticKind::FirstLine:
-        return QStringLiteral("Line 1 is never converted when there is no Time Remap line. Put "
-                              "a Time Remap line above the rows.");
-    case DiagnosticKind::NotTwoFields:
-        return QStringLiteral("%1, not two: not converted. A row is a frame and a value "
-                              "separated by TABs or blanks.")
-            .arg(count == 1 ? QStringLiteral("One field") : QStringLiteral("Three or more fields"));
-    case DiagnosticKind::BlankLine:
-        return QStringLiteral("Blank: not converted.");
-    case DiagnosticKind::UnreadableFrame:
-        return QStringLiteral("'%1' is not a frame number: %2 Correct the frame, or turn off "
-                              "Convert Frame No. to Integer to copy it as it is.")
-            .arg(text, kStops);
-    case DiagnosticKind::FrameOutOfRange:
-        return QStringLiteral("Frame '%1' with the start frame lies beyond the 32-bit range: "
-                              "%2 Correct the frame or the start frame.")
-            .arg(text, kStops);
-    case DiagnosticKind::StartFrameRejected:
-        return text;
-    case DiagnosticKind::UnmappedValue:
-        if (!valueFrame.isEmpty())
-            return QStringLiteral("Value '%1' is the time of frame %2, which is not in Visemes "
-                                  "Match: an empty viseme is written. Add a line "
-                                  "\"%2=<viseme>\" to Visemes Match.")
-                .arg(text, valueFrame);
-        return QStringLiteral("Value '%1' is not in Visemes Match: an empty viseme is written. "
-                              "Add a line \"%1=<viseme>\" to Visemes Match.%2")
-            .arg(text, valueLooksLikeTime
-                           ? QStringLiteral(" If the values are times in seconds, turn on "
-                                            "\"Values are times at\" on the Options tab.")
-                           : QString());
-    case DiagnosticKind::FrameBelowOne:
-        return QStringLiteral("Frame %1 is below 1: importers may drop it. Raise the start "
-                              "frame.")
-            .arg(frameText);
-    case DiagnosticKind::FrameNotRising:
-        return QStringLiteral("Frame %1 is not above frame %2 of line %3: importers hold each "
-                              "viseme until the next frame, so one is lost. Put the rows in the "
-                              "order of their frames.")
-            .arg(frameText, text, QString::number(count));
-    case DiagnosticKind::DecimalFrame:
-        return QStringLiteral("Frame '%1' is not a whole number: Blender's importer stops there. "
-                              "Turn on Convert Frame No. to Integer.")
-            .arg(text);
-    case DiagnosticKind::VisemeSeparator:
-        return QStringLiteral("Viseme '%1' holds a blank or TAB: importers end the name there. "
-                              "Remove it in Visemes Match.")
-            .arg(text);
-    case DiagnosticKind::Unencodable:
-        return QStringLiteral("'%1' holds a character that the system code page lacks: the file "
-                              "gets a substitute. Use other characters.")
-            .arg(text);
-    case DiagnosticKind::NoMarker:
-        return QStringLiteral("No Time Remap line: rows are read from line 2 on.");
-    case DiagnosticKind::NoRows:
-        return QStringLiteral("No rows: the file holds only the header line. Paste rows of a "
-                              "frame and a value below a Time Remap line.");
-    case DiagnosticKind::MappingWithoutSign:
-        return QStringLiteral("No \"=\" on this line: it never matches. Write it as "
-                              "value=viseme.");
-    case DiagnosticKind::VisemeCaseVariant:
-        return QStringLiteral("Viseme '%1' differs from '%2' of line %3 only in case: Blender's "
-                              "importer needs a shape key for each. Write both alike if they "
-                              "are one mouth.")
-            .arg(text, viseme, QString::number(count));
-    case DiagnosticKind::NotPrestonBlair:
-        return QStringLiteral("Viseme '%1' is none of the ten Preston Blair mouths: OpenToonz "
-                              "passes over this line. Use rest, AI, E, O, U, FV, L, MBP, WQ or "
-                              "etc (Mapping > Presets).")
-            .arg(text);
-    case DiagnosticKind::SecondKeyAtOne:
-        return QStringLiteral("The second record lies at frame %1, 1 or lower: OpenToonz "
-                              "applies nothing then. Raise the start frame.")
-            .arg(frameText);
-    }
-    return {};
-}
-
-QString FormatSummary(const DiagnosticsSummary& summary, QChar groupSeparator)
-{
-    const auto counted = [groupSeparator](qsizetype n, const char* one, const char* many) {
-        QString digits = QString::number(n);
-        for (qsizetype at = digits.size() - 3; at > (digits.front() == u'-' ? 1 : 0); at -= 3)
-            digits.insert(at, groupSeparator);
-        return digits + u' ' + QLatin1StringView(n == 1 ? one : many);
-    };
-    return counted(summary.records, "record", "records") + QStringLiteral(", ") +
-           counted(summary.warnings, "warning", "warnings") + QStringLiteral(", ") +
-           counted(summary.failures, "failure", "failures");
-}
-
 struct TimeRemapCheck::State
 {
     State(const TextLines& sourceLines, const TextLines& mappingLines,
           const ConversionOptions& conversion, ImportTarget importTarget)
         : source(sourceLines), mapping(mappingLines), options(conversion),
-          visemes(mappingLines, conversion)
+          visemes(mappingLines, conversion), target(importTarget)
     {
         for (size_t kind = 0; kind < kKindCount; ++kind)
             severities[kind] = SeverityFor(importTarget, DiagnosticKind(kind));
@@ -258,12 +76,16 @@ struct TimeRemapCheck::State
     // Line 0's, then the mapping's, then the source's; no-rows goes in at wholeTextEnd.
     std::vector<Diagnostic> items;
     size_t wholeTextEnd = 0;
+    bool drained = false; // TakeFound took items: they are shown as they come
     DiagnosticsSummary summary;
+    const ImportTarget target;
 
     // The last record with a whole frame, for the order of frames.
     qint64 previousFrame = 0;
     qsizetype previousLine = 0; // 1-based; 0 before the first
     QString previousText;
+    Units<char16_t> previousField; // its frame field, in the source
+    bool previousRounded = false;  // the switch rounded it to its frame
 
     // What the check finds once for each viseme of the mapping, by where it lies.
     struct Viseme
@@ -281,6 +103,7 @@ struct TimeRemapCheck::State
         QString valueFrame;
         bool looksLikeTime = false;
     };
+    static constexpr size_t kMostUnmapped = 4096;
     // The values the mapping lacks, each looked at once; keys view their own quoted texts.
     std::unordered_map<std::u16string_view, Unmapped> unmapped;
     const unsigned codePage = platform::SystemCodePage();
@@ -345,10 +168,20 @@ struct TimeRemapCheck::State
             const auto number = ReadFrameNumber(value, options.decimalSeparator);
             facts.looksLikeTime = number && *number != std::trunc(*number);
         }
-        if (facts.quoted.size() != qsizetype(value.size()))
+        // Bounded however many values there are: rows rarely lack more than a few.
+        if (facts.quoted.size() != qsizetype(value.size()) || unmapped.size() >= kMostUnmapped)
             return facts;
         const Units<char16_t> key = UnitsOf(facts.quoted);
         return unmapped.emplace(key, std::move(facts)).first->second;
+    }
+
+    // A frame field that the switch reads as a number with a fraction ("1e3" has none).
+    bool Rounded(Units<char16_t> field) const
+    {
+        if (IsWholeNumber(field))
+            return false;
+        const std::optional<double> number = ReadFrameNumber(field, options.decimalSeparator);
+        return number && *number != std::trunc(*number);
     }
 
     // The sink of VisitRows.
@@ -368,11 +201,12 @@ struct TimeRemapCheck::State
                 index)
             .text = Quoted(ViewOf(field));
     }
-    void Written(qsizetype index, qint32 frame, Units<char16_t> value, Units<char16_t> viseme)
+    void Written(qsizetype index, qint32 frame, Units<char16_t> field, Units<char16_t> value,
+                 Units<char16_t> viseme)
     {
-        Record(index, QString::number(frame), frame, value, viseme);
+        Record(index, QString::number(frame), frame, field, Rounded(field), value, viseme);
     }
-    void Written(qsizetype index, Units<char16_t> field, Units<char16_t> value,
+    void Written(qsizetype index, Units<char16_t> field, Units<char16_t>, Units<char16_t> value,
                  Units<char16_t> viseme)
     {
         const QStringView frameText = ViewOf(field);
@@ -380,26 +214,32 @@ struct TimeRemapCheck::State
         // Its value for the order of frames, when it has one in 64 bits.
         const std::optional<qint64> frame =
             whole ? ReadRoundedFrameNumber(field, options.decimalSeparator) : std::nullopt;
-        Record(index, frameText.toString(), frame, value, viseme);
+        Record(index, frameText.toString(), frame, field, false, value, viseme);
         if (!whole)
             AddLine(DiagnosticKind::DecimalFrame, index).text = Quoted(frameText);
         if (!platform::CanEncode(field, codePage))
             AddLine(DiagnosticKind::Unencodable, index).text = Quoted(frameText);
     }
 
+    // field is the frame field, rounded to frame when the switch is on.
     void Record(qsizetype index, QString frameText, std::optional<qint64> frame,
-                Units<char16_t> value, Units<char16_t> viseme)
+                Units<char16_t> field, bool rounded, Units<char16_t> value, Units<char16_t> viseme)
     {
         ++rows;
         ++records;
-        Diagnostic& written = AddLine(DiagnosticKind::Written, index);
-        written.frameText = std::move(frameText);
-        const Viseme* facts = nullptr;
-        if (viseme.data() != nullptr) {
-            facts = &Facts(viseme);
-            written.viseme = facts->text;
+        const Viseme* facts = viseme.data() != nullptr ? &Facts(viseme) : nullptr;
+        {
+            // Filled before anything else is added: the vector may move it.
+            Diagnostic& written = AddLine(DiagnosticKind::Written, index);
+            written.frameText = frameText;
+            if (facts)
+                written.viseme = facts->text;
         }
-        const QString writtenFrame = written.frameText; // the vector may move it
+        if (rounded) {
+            Diagnostic& d = AddLine(DiagnosticKind::RoundedFrame, index);
+            d.text = Quoted(ViewOf(field));
+            d.frameText = frameText;
+        }
         if (!facts) {
             Unmapped unmappedValue = UnmappedValue(value);
             Diagnostic& d = AddLine(DiagnosticKind::UnmappedValue, index);
@@ -410,19 +250,28 @@ struct TimeRemapCheck::State
         if (facts && !facts->prestonBlair)
             AddLine(DiagnosticKind::NotPrestonBlair, index).text = Quoted(facts->text);
         if (frame && records == 2 && *frame <= 1 && Raises(DiagnosticKind::SecondKeyAtOne))
-            AddLine(DiagnosticKind::SecondKeyAtOne, index).frameText = writtenFrame;
+            AddLine(DiagnosticKind::SecondKeyAtOne, index).frameText = frameText;
         if (frame) {
             if (*frame < 1)
-                AddLine(DiagnosticKind::FrameBelowOne, index).frameText = writtenFrame;
-            if (previousLine > 0 && *frame <= previousFrame) {
+                AddLine(DiagnosticKind::FrameBelowOne, index).frameText = frameText;
+            if (previousLine > 0 && *frame == previousFrame && (rounded || previousRounded)) {
+                // In order as written, but the rounding put them on one frame.
+                Diagnostic& d = AddLine(DiagnosticKind::RoundedTogether, index);
+                d.frameText = frameText;
+                d.text = Quoted(ViewOf(field));
+                d.viseme = Quoted(ViewOf(previousField));
+                d.count = previousLine;
+            } else if (previousLine > 0 && *frame <= previousFrame) {
                 Diagnostic& d = AddLine(DiagnosticKind::FrameNotRising, index);
-                d.frameText = writtenFrame;
+                d.frameText = frameText;
                 d.text = previousText;
                 d.count = previousLine;
             }
             previousFrame = *frame;
             previousLine = index + 1;
-            previousText = writtenFrame;
+            previousText = frameText;
+            previousField = field;
+            previousRounded = rounded;
         }
         if (facts && facts->holdsSeparator)
             AddLine(DiagnosticKind::VisemeSeparator, index).text = Quoted(facts->text);
@@ -475,8 +324,6 @@ TimeRemapCheck::TimeRemapCheck(const TextLines& source, const QString& startFram
             d.count = *first + 1;
         }
     }
-    // Every line has one diagnostic, a few have more; pages are taken only as they are filled.
-    s.items.reserve(s.items.size() + size_t(source.Count()) + size_t(source.Count()) / 2);
 }
 
 TimeRemapCheck::~TimeRemapCheck() = default;
@@ -488,6 +335,11 @@ bool TimeRemapCheck::Continue(qsizetype lines)
     State& s = *state_;
     const qsizetype count = s.source.Count();
     const qsizetype end = std::min(count, s.next + std::max<qsizetype>(lines, 1));
+    if (s.next == 0 && !s.drained) {
+        // Every line has one diagnostic, a few have more; pages are taken only as they are
+        // filled.
+        s.items.reserve(s.items.size() + size_t(count) + size_t(count) / 2);
+    }
     for (; s.next < std::min(end, s.firstRow); ++s.next) {
         const DiagnosticKind kind = s.marker < 0             ? DiagnosticKind::FirstLine
                                     : s.next == s.marker     ? DiagnosticKind::MarkerLine
@@ -515,12 +367,29 @@ Diagnostics TimeRemapCheck::Take()
         Continue(kCheckSlice);
     if (s.rows == 0) {
         s.Add(DiagnosticKind::NoRows, Memo::Source, 0);
-        std::rotate(s.items.begin() + qsizetype(s.wholeTextEnd), s.items.end() - 1, s.items.end());
+        if (!s.drained)
+            std::rotate(s.items.begin() + qsizetype(s.wholeTextEnd), s.items.end() - 1,
+                        s.items.end());
     }
     Diagnostics result;
     result.items = std::move(s.items);
     result.summary = s.summary;
+    result.target = s.target;
     return result;
+}
+
+std::vector<Diagnostic> TimeRemapCheck::TakeFound()
+{
+    State& s = *state_;
+    s.drained = true;
+    std::vector<Diagnostic> found;
+    found.swap(s.items);
+    return found;
+}
+
+const DiagnosticsSummary& TimeRemapCheck::Summary() const noexcept
+{
+    return state_->summary;
 }
 
 std::optional<Diagnostics> CheckTimeRemap(const TextLines& source, const QString& startFrameText,

@@ -123,8 +123,12 @@ void PreviewChecker::CheckNow()
             if (!inputs.source) {
                 inputs.source =
                     std::make_shared<const TextLines>(TextLines::FromText(std::move(sourceText)));
+                // Passed on, not copied: Discard frees only what nothing else holds.
                 QMetaObject::invokeMethod(
-                    this, [this, revision, lines = inputs.source] { SourceRead(revision, lines); },
+                    this,
+                    [this, revision, lines = inputs.source]() mutable {
+                        SourceRead(revision, std::move(lines));
+                    },
                     Qt::QueuedConnection);
             }
             if (cancel->load(std::memory_order_relaxed))
@@ -134,7 +138,10 @@ void PreviewChecker::CheckNow()
                 return;
             auto arranged = std::make_shared<const CheckedExport>(Arrange(std::move(*checked)));
             QMetaObject::invokeMethod(
-                this, [this, generation, arranged] { Finished(generation, arranged); },
+                this,
+                [this, generation, arranged = std::move(arranged)]() mutable {
+                    Finished(generation, std::move(arranged));
+                },
                 Qt::QueuedConnection);
         } catch (const std::exception& e) {
             QMetaObject::invokeMethod(

@@ -17,14 +17,21 @@ CheckedExport Arrange(Diagnostics diagnostics)
     for (size_t i = 0; i < items.size(); ++i) {
         const Diagnostic& d = items[i];
         if (d.kind == DiagnosticKind::Written) {
-            arranged.records.push_back(qsizetype(i));
+            // Nothing after the line the export stops at is written.
+            if (arranged.stop < 0)
+                arranged.records.push_back(qsizetype(i));
         } else if (d.severity != Severity::Info) {
-            if (d.severity == Severity::Failure && d.memo == Memo::Source &&
-                arranged.firstSourceFailure < 0)
-                arranged.firstSourceFailure = qsizetype(arranged.problems.size());
+            if (StopsExport(d.kind)) {
+                if (d.memo == Memo::Source && arranged.firstSourceFailure < 0)
+                    arranged.firstSourceFailure = qsizetype(arranged.problems.size());
+                if (arranged.stop < 0)
+                    arranged.stop = qsizetype(i);
+            }
             arranged.problems.push_back(qsizetype(i));
         }
     }
+    if (arranged.stop >= 0 && items[size_t(arranged.stop)].memo == Memo::StartFrame)
+        arranged.records.clear(); // rejected before any line is read
     arranged.diagnostics = std::move(diagnostics);
     return arranged;
 }
@@ -44,8 +51,22 @@ void WrittenFileModel::Show(std::shared_ptr<const CheckedExport> checked)
     endResetModel();
 }
 
+QString NoFileText(const Diagnostic& stop)
+{
+    if (stop.memo == Memo::StartFrame)
+        return QStringLiteral("No file is written: the export rejects the start frame before it "
+                              "reads a line.");
+    return QStringLiteral("No file is written: the export stops at line %1 with \"Error "
+                          "Source!\". The records it reads before that line follow.")
+        .arg(stop.line);
+}
+
 PreviewPlace WrittenFileModel::Place(int row) const
 {
+    if (checked_ && row == 0 && checked_->stop >= 0) {
+        const Diagnostic& stop = checked_->diagnostics.items[size_t(checked_->stop)];
+        return {stop.memo, stop.line};
+    }
     if (!checked_ || row <= 0 || size_t(row) > checked_->records.size())
         return {Memo::Source, 0};
     const Diagnostic& d = checked_->diagnostics.items[size_t(checked_->records[size_t(row - 1)])];
@@ -73,6 +94,12 @@ QVariant WrittenFileModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     if (index.row() == 0) {
+        if (checked_->stop >= 0) {
+            const Diagnostic& stop = checked_->diagnostics.items[size_t(checked_->stop)];
+            if (index.column() == LineColumn)
+                return stop.line > 0 ? QString::number(stop.line) : QString();
+            return NoFileText(stop);
+        }
         if (index.column() == LineColumn)
             return QString();
         return QString::fromLatin1(switchfile::kHeaderLine.data(),
@@ -169,8 +196,9 @@ QVariant ProblemsModel::data(const QModelIndex& index, int role) const
     const Diagnostic& d = At(index.row());
     if (role == Qt::DecorationRole && index.column() == SeverityColumn)
         return SeverityIcon(d.severity);
+    const MessageContext context{Surface::Window, checked_->diagnostics.target};
     if (role == Qt::ToolTipRole && index.column() == ProblemColumn)
-        return d.Message();
+        return d.Message(context);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -179,7 +207,7 @@ QVariant ProblemsModel::data(const QModelIndex& index, int role) const
     case SeverityColumn:
         return SeverityText(d.severity);
     default:
-        return d.Message();
+        return d.Message(context);
     }
 }
 

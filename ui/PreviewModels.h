@@ -12,9 +12,12 @@
 struct CheckedExport
 {
     Diagnostics diagnostics;
-    std::vector<qsizetype> records;    // Written items, in line order
+    std::vector<qsizetype> records;    // Written items before the export stops, in line order
     std::vector<qsizetype> problems;   // items above Info, in the check's order
     qsizetype firstSourceFailure = -1; // its row among the problems: the line the export stops at
+    // Where the export stops and writes no file (StopsExport): the first such item; -1 when it
+    // writes the file.
+    qsizetype stop = -1;
 };
 
 CheckedExport Arrange(Diagnostics diagnostics);
@@ -27,8 +30,9 @@ struct PreviewPlace
 };
 
 // The file as the export would write it: the header line, then one row per record with the
-// source line it comes from beside it. The records are only formatted as rows are drawn, so
-// that a million of them cost no more than a screenful.
+// source line it comes from beside it. When the export stops, the first row says so and where,
+// and only the records before that line follow. The records are only formatted as rows are drawn,
+// so that a million of them cost no more than a screenful.
 class WrittenFileModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -48,6 +52,9 @@ public:
 private:
     std::shared_ptr<const CheckedExport> checked_;
 };
+
+// The first row of the file pane when the export stops: "No file is written: ...".
+QString NoFileText(const Diagnostic& stop);
 
 // The problems: failures, warnings and notes, each with the place it points to.
 class ProblemsModel : public QAbstractTableModel

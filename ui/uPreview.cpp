@@ -85,16 +85,7 @@ TfmPreview::TfmPreview(TfmMain& mainWindow)
     });
     // The whole text of the current problem, which its cell may cut short.
     connect(tvProblems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                Guarded([&] {
-                    lbProblemText->setText(
-                        current.isValid()
-                            ? problems_.index(current.row(), ProblemsModel::ProblemColumn)
-                                  .data()
-                                  .toString()
-                            : kNoProblemChosen);
-                });
-            });
+            [this](const QModelIndex&) { Guarded([&] { ShowProblemText(); }); });
     connect(tvFile, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { Guarded([&] { GoTo(file_.Place(index.row())); }); });
 }
@@ -204,11 +195,22 @@ void TfmPreview::Show(std::shared_ptr<const CheckedExport> checked)
     lbSummary->setText(FormatSummary(shown_->diagnostics.summary));
     restore(*tvProblems, problemPlace);
     restore(*tvFile, filePlace);
+    // A reset says nothing of the current row: the text follows the new list here.
+    ShowProblemText();
     if (revealFailure_) {
         revealFailure_ = false;
         SelectFirstFailure();
     }
     emit Updated();
+}
+
+void TfmPreview::ShowProblemText()
+{
+    const QModelIndex current = tvProblems->currentIndex();
+    lbProblemText->setText(
+        current.isValid()
+            ? problems_.index(current.row(), ProblemsModel::ProblemColumn).data().toString()
+            : kNoProblemChosen);
 }
 
 void TfmPreview::ShowFailure(const QString& what)

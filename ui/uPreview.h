@@ -53,6 +53,8 @@ protected:
 private:
     void Show(std::shared_ptr<const CheckedExport> checked);
     void ShowFailure(const QString& what);
+    // The whole text of the current problem, which its cell may cut short.
+    void ShowProblemText();
     void SelectFirstFailure();
     void PlaceBeside();
 

@@ -53,13 +53,14 @@ void AppendJson(QByteArray& out, QStringView text)
     out += '"';
 }
 
-void AppendJsonLine(QByteArray& out, const Diagnostic& d, const CheckReportOptions& options)
+void AppendJsonLine(QByteArray& out, const Diagnostic& d, const CheckReportOptions& options,
+                    const MessageContext& context)
 {
     out += "{\"line\":";
     out += QByteArray::number(d.line);
     const std::pair<const char*, QString> fields[] = {
         {",\"memo\":", MemoId(d.memo)}, {",\"severity\":", SeverityId(d.severity)},
-        {",\"kind\":", KindId(d.kind)}, {",\"message\":", d.Message()},
+        {",\"kind\":", KindId(d.kind)}, {",\"message\":", d.Message(context)},
         {",\"frame\":", d.frameText},   {",\"viseme\":", d.viseme}};
     for (const auto& [key, value] : fields) {
         out += key;
@@ -73,7 +74,8 @@ void AppendJsonLine(QByteArray& out, const Diagnostic& d, const CheckReportOptio
     out += "}\n";
 }
 
-QString TextLine(const Diagnostic& d, const CheckReportOptions& options)
+QString TextLine(const Diagnostic& d, const CheckReportOptions& options,
+                 const MessageContext& context)
 {
     QString where = d.memo == Memo::Source    ? options.sourceName
                     : d.memo == Memo::Mapping ? options.mappingName
@@ -81,7 +83,7 @@ QString TextLine(const Diagnostic& d, const CheckReportOptions& options)
     if (d.line > 0)
         where += u':' + QString::number(d.line);
     return where + QStringLiteral(": ") + SeverityId(d.severity) + QStringLiteral(": ") +
-           d.Message() + u'\n';
+           d.Message(context) + u'\n';
 }
 
 void Put(const QByteArray& bytes, std::FILE* out)
@@ -91,50 +93,69 @@ void Put(const QByteArray& bytes, std::FILE* out)
 
 } // namespace
 
-int PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, std::FILE* out)
+CheckPrinter::CheckPrinter(const CheckReportOptions& options, ImportTarget target, std::FILE* out)
+    : options_(options), context_{Surface::CommandLine, target}, out_(out), exitStatus_(kWritten)
+{}
+
+void CheckPrinter::Print(const Diagnostic& d)
 {
-    QByteArray lines;
-    for (const Diagnostic& d : checked.items) {
-        if (d.severity == Severity::Info && !options.verbose)
-            continue;
-        if (options.json)
-            AppendJsonLine(lines, d, options);
-        else // names and quoted texts from the command line as the bytes they came from
-            lines += MessageBytes(TextLine(d, options));
-        if (lines.size() >= kFlushBytes) {
-            Put(lines, out);
-            lines.clear();
-        }
+    if (StopsExport(d.kind)) {
+        // The export tells a rejected start frame before it reads anything.
+        exitStatus_ = d.kind == DiagnosticKind::StartFrameRejected ? kStartFrameRejected
+                      : exitStatus_ == kWritten                    ? kConversionFailed
+                                                                   : exitStatus_;
     }
-    Put(lines, out);
-    const DiagnosticsSummary& summary = checked.summary;
+    if (!out_ || (d.severity == Severity::Info && !options_.verbose))
+        return;
+    if (options_.json)
+        AppendJsonLine(lines_, d, options_, context_);
+    else // names and quoted texts from the command line as the bytes they came from
+        lines_ += MessageBytes(TextLine(d, options_, context_));
+    if (lines_.size() >= kFlushBytes)
+        Flush();
+}
+
+void CheckPrinter::Flush()
+{
+    Put(lines_, out_);
+    lines_.clear();
+}
+
+int CheckPrinter::Finish(const DiagnosticsSummary& summary)
+{
+    if (!out_)
+        return 0;
+    Flush();
     // Digit groups split by a plain blank: a terminal in any encoding shows it.
     const QString line = FormatSummary(summary, u' ');
-    if (options.json) {
+    if (options_.json) {
         QByteArray text;
         AppendJson(text, line);
         Put("{\"summary\":" + text + ",\"records\":" + QByteArray::number(summary.records) +
                 ",\"warnings\":" + QByteArray::number(summary.warnings) +
                 ",\"failures\":" + QByteArray::number(summary.failures) +
                 ",\"notes\":" + QByteArray::number(summary.notes) + "}\n",
-            out);
+            out_);
     } else {
-        Put(line.toUtf8() + '\n', out);
+        Put(line.toUtf8() + '\n', out_);
     }
-    if (std::fflush(out) != 0 || std::ferror(out))
+    if (std::fflush(out_) != 0 || std::ferror(out_))
         return errno != 0 ? errno : EIO;
     return 0;
 }
 
+int PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, std::FILE* out)
+{
+    CheckPrinter printer(options, checked.target, out);
+    for (const Diagnostic& d : checked.items)
+        printer.Print(d);
+    return printer.Finish(checked.summary);
+}
+
 int CheckExitStatus(const Diagnostics& checked)
 {
-    int status = kWritten;
-    for (const Diagnostic& d : checked.items) {
-        if (d.kind == DiagnosticKind::StartFrameRejected)
-            return kStartFrameRejected;
-        // An import target may call other kinds failures too; the export writes those.
-        if (d.kind == DiagnosticKind::UnreadableFrame || d.kind == DiagnosticKind::FrameOutOfRange)
-            status = kConversionFailed;
-    }
-    return status;
+    CheckPrinter counter({}, checked.target, nullptr);
+    for (const Diagnostic& d : checked.items)
+        counter.Print(d);
+    return counter.ExitStatus();
 }

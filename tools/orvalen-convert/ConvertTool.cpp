@@ -339,15 +339,30 @@ int Export(const ToolOptions& options, std::FILE* errors)
     return written ? kWritten : kConversionFailed;
 }
 
-// The check of the export on the same files, printed; exits as the export would.
+// The check of the export on the same files, printed as it goes; exits as the export would.
 int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
 {
-    std::optional<Diagnostics> checked;
+    const QString mappingName = options.mappingFile
+                                    ? LineName(*options.mappingFile)
+                                    : QStringLiteral("<preset %1>").arg(options.preset);
+    CheckPrinter printer({LineName(options.source), mappingName, options.verbose, options.json},
+                         options.target, options.quiet ? nullptr : out);
+    int printed = 0;
     const bool read = RunOrTell(errors, options.quiet, [&] {
         const TextLines mapping = MappingLines(ReadMappingText(options));
         const TextLines source = ReadSourceLines(options.source);
-        checked =
-            CheckTimeRemap(source, options.start, mapping, Conversion(options), options.target);
+        TimeRemapCheck check(source, options.start, mapping, Conversion(options), options.target);
+        errno = 0;
+        // Printed a slice at a time: nothing is kept per line or per finding.
+        bool done = false;
+        do {
+            for (const Diagnostic& d : check.TakeFound())
+                printer.Print(d);
+            done = check.Done() || check.Continue(kCheckSlice);
+        } while (!done);
+        for (const Diagnostic& d : check.Take().items)
+            printer.Print(d);
+        printed = printer.Finish(check.Summary());
     });
     if (!read) {
         bool startRejected = false;
@@ -358,21 +373,13 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
         }
         return startRejected ? kStartFrameRejected : kConversionFailed;
     }
-    if (!options.quiet) {
-        const QString mappingName = options.mappingFile
-                                        ? LineName(*options.mappingFile)
-                                        : QStringLiteral("<preset %1>").arg(options.preset);
-        errno = 0;
-        if (const int error = PrintCheck(
-                *checked, {LineName(options.source), mappingName, options.verbose, options.json},
-                out)) {
-            Print(errors, QStringLiteral("Error Source!"));
-            Print(errors, QStringLiteral("OUTPUT: cannot write the check to <stdout>: %1")
-                              .arg(qt_error_string(error)));
-            return kConversionFailed;
-        }
+    if (printed != 0) {
+        Print(errors, QStringLiteral("Error Source!"));
+        Print(errors, QStringLiteral("OUTPUT: cannot write the check to <stdout>: %1")
+                          .arg(qt_error_string(printed)));
+        return kConversionFailed;
     }
-    return CheckExitStatus(*checked);
+    return printer.ExitStatus();
 }
 
 } // namespace
