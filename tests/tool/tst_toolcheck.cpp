@@ -1,3 +1,4 @@
+#include "SummaryCount.h"
 #include "TestFiles.h"
 #include "ToolProcess.h"
 
@@ -148,7 +149,8 @@ void ToolCheckTest::eachKind_data()
     QTest::newRow("frames not rising")
         << QByteArray("Time Remap\nx\n5\t0\n4.5\t3") << QStringList() << QByteArray()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 5|Rest",
-                    "%S:4 info written 4|EE", "%S:4 warning frame-not-rising"}
+                    "%S:4 info written 4|EE", "%S:4 info rounded-frame",
+                    "%S:4 warning frame-not-rising"}
         << 0;
     QTest::newRow("--keep-frames: a decimal frame kept")
         << QByteArray("Time Remap\nx\n12.75\t0") << QStringList{"--keep-frames"} << QByteArray()
@@ -158,7 +160,8 @@ void ToolCheckTest::eachKind_data()
     QTest::newRow("--decimal-separator: a comma read")
         << QByteArray("Time Remap\nx\n12,5\t0") << QStringList{"--decimal-separator", ","}
         << QByteArray()
-        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 12|Rest"}
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 12|Rest",
+                    "%S:3 info rounded-frame"}
         << 0;
     QTest::newRow("viseme with a blank, from the mapping file")
         << QByteArray("Time Remap\nx\n1\t1") << QStringList() << QByteArray("1=Open Mouth")
@@ -182,12 +185,12 @@ void ToolCheckTest::eachKind_data()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|EE",
                     "%S:4 info written 2|", "%S:4 warning unmapped-value"}
         << 0;
-    // An importer's rules: a failure there is the importer's; the export writes the file.
+    // An importer's rules: what stops the importer is its own; the export writes the file.
     QTest::newRow("--target blender: a decimal frame stops its importer")
         << QByteArray("Time Remap\nx\n12.75\t0")
         << QStringList{"--keep-frames", "--target", "blender"} << QByteArray()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
-                    "%S:3 info written 12.75|Rest", "%S:3 failure decimal-frame"}
+                    "%S:3 info written 12.75|Rest", "%S:3 warning decimal-frame"}
         << 0;
     QTest::newRow("--target opentoonz: a mouth outside Preston Blair's")
         << QByteArray("Time Remap\nx\n1\t0\n2\t3") << QStringList{"--target", "opentoonz"}
@@ -209,8 +212,10 @@ void ToolCheckTest::eachKind_data()
         << 0;
     QTest::newRow("no rows") << QByteArray("Time Remap\nFrame\nEnd of Keyframe Data")
                              << QStringList() << QByteArray()
-                             << Expected{"%S note no-rows", "%S:1 info marker-line",
-                                         "%S:2 info after-marker", "%S:3 info not-two-fields"}
+                             // Printed as found: the whole text's note comes once the
+                             // last line is read.
+                             << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
+                                         "%S:3 info not-two-fields", "%S note no-rows"}
                              << 0;
     QTest::newRow("empty source") << QByteArray() << QStringList() << QByteArray()
                                   << Expected{"%S note no-rows"} << 0;
@@ -290,17 +295,20 @@ void ToolCheckTest::eachKind()
         }
         QCOMPARE(lines.last(), summary.value(QStringLiteral("summary")).toString());
 
-        int records = 0, warnings = 0, failures = 0, notes = 0;
-        for (const QString& d : expected) {
-            records += d.contains(u" written ");
-            warnings += d.contains(u" warning ");
-            failures += d.contains(u" failure ");
-            notes += d.contains(u" note ");
-        }
-        QCOMPARE(summary.value(QStringLiteral("records")).toInt(), records);
-        QCOMPARE(summary.value(QStringLiteral("warnings")).toInt(), warnings);
-        QCOMPARE(summary.value(QStringLiteral("failures")).toInt(), failures);
-        QCOMPARE(summary.value(QStringLiteral("notes")).toInt(), notes);
+        // The summary counts every finding printed, of every severity.
+        const DiagnosticsSummary counted = CountedSummary(expected);
+        const qsizetype records = counted.records;
+        QCOMPARE((DiagnosticsSummary{summary.value(QStringLiteral("records")).toInteger(),
+                                     summary.value(QStringLiteral("warnings")).toInteger(),
+                                     summary.value(QStringLiteral("failures")).toInteger(),
+                                     summary.value(QStringLiteral("notes")).toInteger()}),
+                 counted);
+        QCOMPARE(summary.value(QStringLiteral("summary")).toString(),
+                 FormatSummary(counted, u' '));
+        // The command line names its options, never the window's controls.
+        for (const char* word : {"Visemes Match", "Convert Frame No. to Integer", "Options tab",
+                                 "Values are times at", "Mapping >"})
+            QVERIFY2(!text.out.contains(word), text.out.constData());
         QVERIFY2(summary.value(QStringLiteral("summary"))
                      .toString()
                      .startsWith(QString::number(records) + (records == 1
@@ -342,14 +350,14 @@ void ToolCheckTest::sameSourceAsTheExport_data()
     QTest::newRow("standard input, named <stdin>")
         << QStringList{"--check", "-"} << QByteArray("Time Remap\nx\n1\t0\nabc\t1\n")
         << QByteArray("<stdin>:4: failure: 'abc' is not a frame number: the export stops with "
-                      "\"Error Source!\" and writes no file. Correct the frame, or turn off "
-                      "Convert Frame No. to Integer to copy it as it is.\n"
+                      "\"Error Source!\" and writes no file. Correct the frame, or remove the "
+                      "row.\n"
                       "1 record, 0 warnings, 1 failure\n");
     QTest::newRow("mapping from standard input, named <stdin>")
         << QStringList{"--check", "--mapping", "-", "%S"} << QByteArray("0=A\nB")
         << QByteArray("<stdin>:2: note: No \"=\" on this line: it never matches. Write it as "
                       "value=viseme.\n"
-                      "1 record, 0 warnings, 0 failures\n");
+                      "1 record, 0 warnings, 0 failures, 1 note\n");
     QByteArray large = "Time Remap\nx\n";
     for (int i = 1; i <= 200000; ++i)
         large += QByteArray::number(i) + '\t' + QByteArray::number(i % 15) + '\n';
