@@ -77,13 +77,14 @@ struct TimeRemapCheck::State
     std::vector<Diagnostic> items;
     size_t wholeTextEnd = 0;
     bool drained = false; // TakeFound took items: they are shown as they come
+    bool keepInfo = true;
+    Diagnostic scratch;
     DiagnosticsSummary summary;
     const ImportTarget target;
 
     // The last record with a whole frame, for the order of frames.
     qint64 previousFrame = 0;
-    qsizetype previousLine = 0; // 1-based; 0 before the first
-    QString previousText;
+    qsizetype previousLine = 0;    // 1-based; 0 before the first
     Units<char16_t> previousField; // its frame field, in the source
     bool previousRounded = false;  // the switch rounded it to its frame
 
@@ -110,16 +111,18 @@ struct TimeRemapCheck::State
 
     bool Raises(DiagnosticKind kind) const noexcept { return severities[size_t(kind)].has_value(); }
 
-    // Only kinds that the target raises.
+    // Only kinds that the target raises. An Info that is not kept is counted and filled in
+    // a scratch item.
     Diagnostic& Add(DiagnosticKind kind, Memo memo, qsizetype line)
     {
         Q_ASSERT(Raises(kind));
-        Diagnostic& d = items.emplace_back();
+        const Severity severity = *severities[size_t(kind)];
+        Diagnostic& d = severity != Severity::Info || keepInfo ? items.emplace_back() : scratch;
         d.kind = kind;
         d.memo = memo;
         d.line = line;
-        d.severity = *severities[size_t(kind)];
-        switch (d.severity) {
+        d.severity = severity;
+        switch (severity) {
         case Severity::Info:
             summary.records += kind == DiagnosticKind::Written;
             break;
@@ -204,41 +207,49 @@ struct TimeRemapCheck::State
     void Written(qsizetype index, qint32 frame, Units<char16_t> field, Units<char16_t> value,
                  Units<char16_t> viseme)
     {
-        Record(index, QString::number(frame), frame, field, Rounded(field), value, viseme);
+        Record(index, frame, field, Rounded(field), value, viseme);
     }
     void Written(qsizetype index, Units<char16_t> field, Units<char16_t>, Units<char16_t> value,
                  Units<char16_t> viseme)
     {
-        const QStringView frameText = ViewOf(field);
-        const bool whole = IsWholeNumber(frameText);
+        const bool whole = IsWholeNumber(field);
         // Its value for the order of frames, when it has one in 64 bits.
         const std::optional<qint64> frame =
             whole ? ReadRoundedFrameNumber(field, options.decimalSeparator) : std::nullopt;
-        Record(index, frameText.toString(), frame, field, false, value, viseme);
+        Record(index, frame, field, false, value, viseme);
         if (!whole)
-            AddLine(DiagnosticKind::DecimalFrame, index).text = Quoted(frameText);
+            AddLine(DiagnosticKind::DecimalFrame, index).text = Quoted(ViewOf(field));
         if (!platform::CanEncode(field, codePage))
-            AddLine(DiagnosticKind::Unencodable, index).text = Quoted(frameText);
+            AddLine(DiagnosticKind::Unencodable, index).text = Quoted(ViewOf(field));
     }
 
-    // field is the frame field, rounded to frame when the switch is on.
-    void Record(qsizetype index, QString frameText, std::optional<qint64> frame,
-                Units<char16_t> field, bool rounded, Units<char16_t> value, Units<char16_t> viseme)
+    // The frame as the record has it: the number with the switch on, the field without.
+    QString FrameText(std::optional<qint64> frame, Units<char16_t> field) const
+    {
+        return options.convertFrameNoToInt ? QString::number(*frame) : ViewOf(field).toString();
+    }
+
+    // field is the frame field, rounded to frame when the switch is on. Texts are made only
+    // for what is kept: a clean row costs no string.
+    void Record(qsizetype index, std::optional<qint64> frame, Units<char16_t> field, bool rounded,
+                Units<char16_t> value, Units<char16_t> viseme)
     {
         ++rows;
         ++records;
         const Viseme* facts = viseme.data() != nullptr ? &Facts(viseme) : nullptr;
-        {
+        if (keepInfo) {
             // Filled before anything else is added: the vector may move it.
             Diagnostic& written = AddLine(DiagnosticKind::Written, index);
-            written.frameText = frameText;
+            written.frameText = FrameText(frame, field);
             if (facts)
                 written.viseme = facts->text;
+        } else {
+            ++summary.records;
         }
-        if (rounded) {
+        if (rounded && keepInfo) {
             Diagnostic& d = AddLine(DiagnosticKind::RoundedFrame, index);
             d.text = Quoted(ViewOf(field));
-            d.frameText = frameText;
+            d.frameText = FrameText(frame, field);
         }
         if (!facts) {
             Unmapped unmappedValue = UnmappedValue(value);
@@ -250,26 +261,25 @@ struct TimeRemapCheck::State
         if (facts && !facts->prestonBlair)
             AddLine(DiagnosticKind::NotPrestonBlair, index).text = Quoted(facts->text);
         if (frame && records == 2 && *frame <= 1 && Raises(DiagnosticKind::SecondKeyAtOne))
-            AddLine(DiagnosticKind::SecondKeyAtOne, index).frameText = frameText;
+            AddLine(DiagnosticKind::SecondKeyAtOne, index).frameText = FrameText(frame, field);
         if (frame) {
             if (*frame < 1)
-                AddLine(DiagnosticKind::FrameBelowOne, index).frameText = frameText;
+                AddLine(DiagnosticKind::FrameBelowOne, index).frameText = FrameText(frame, field);
             if (previousLine > 0 && *frame == previousFrame && (rounded || previousRounded)) {
                 // In order as written, but the rounding put them on one frame.
                 Diagnostic& d = AddLine(DiagnosticKind::RoundedTogether, index);
-                d.frameText = frameText;
+                d.frameText = FrameText(frame, field);
                 d.text = Quoted(ViewOf(field));
                 d.viseme = Quoted(ViewOf(previousField));
                 d.count = previousLine;
             } else if (previousLine > 0 && *frame <= previousFrame) {
                 Diagnostic& d = AddLine(DiagnosticKind::FrameNotRising, index);
-                d.frameText = frameText;
-                d.text = previousText;
+                d.frameText = FrameText(frame, field);
+                d.text = FrameText(previousFrame, previousField);
                 d.count = previousLine;
             }
             previousFrame = *frame;
             previousLine = index + 1;
-            previousText = frameText;
             previousField = field;
             previousRounded = rounded;
         }
@@ -335,7 +345,7 @@ bool TimeRemapCheck::Continue(qsizetype lines)
     State& s = *state_;
     const qsizetype count = s.source.Count();
     const qsizetype end = std::min(count, s.next + std::max<qsizetype>(lines, 1));
-    if (s.next == 0 && !s.drained) {
+    if (s.next == 0 && !s.drained && s.keepInfo) {
         // Every line has one diagnostic, a few have more; pages are taken only as they are
         // filled.
         s.items.reserve(s.items.size() + size_t(count) + size_t(count) / 2);
@@ -385,6 +395,11 @@ std::vector<Diagnostic> TimeRemapCheck::TakeFound()
     std::vector<Diagnostic> found;
     found.swap(s.items);
     return found;
+}
+
+void TimeRemapCheck::KeepInfo(bool keep) noexcept
+{
+    state_->keepInfo = keep;
 }
 
 const DiagnosticsSummary& TimeRemapCheck::Summary() const noexcept

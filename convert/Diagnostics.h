@@ -109,6 +109,9 @@ public:
     // keeps none: once it is called, memory does not grow with the lines, and Take returns only
     // what was found after (no-rows then comes last).
     std::vector<Diagnostic> TakeFound();
+    // Off: the Info of each line (Written, passed over, rounded) is counted and not kept, for a
+    // caller that shows problems only. Set before the first Continue.
+    void KeepInfo(bool keep) noexcept;
     // What was found so far, taken or not.
     const DiagnosticsSummary& Summary() const noexcept;
 

@@ -53,14 +53,14 @@ void AppendJson(QByteArray& out, QStringView text)
     out += '"';
 }
 
-void AppendJsonLine(QByteArray& out, const Diagnostic& d, const CheckReportOptions& options,
-                    const MessageContext& context)
+void AppendJsonLine(QByteArray& out, const Diagnostic& d, const QString& message,
+                    const CheckReportOptions& options)
 {
     out += "{\"line\":";
     out += QByteArray::number(d.line);
     const std::pair<const char*, QString> fields[] = {
         {",\"memo\":", MemoId(d.memo)}, {",\"severity\":", SeverityId(d.severity)},
-        {",\"kind\":", KindId(d.kind)}, {",\"message\":", d.Message(context)},
+        {",\"kind\":", KindId(d.kind)}, {",\"message\":", message},
         {",\"frame\":", d.frameText},   {",\"viseme\":", d.viseme}};
     for (const auto& [key, value] : fields) {
         out += key;
@@ -74,18 +74,6 @@ void AppendJsonLine(QByteArray& out, const Diagnostic& d, const CheckReportOptio
     out += "}\n";
 }
 
-QString TextLine(const Diagnostic& d, const CheckReportOptions& options,
-                 const MessageContext& context)
-{
-    QString where = d.memo == Memo::Source    ? options.sourceName
-                    : d.memo == Memo::Mapping ? options.mappingName
-                                              : QStringLiteral("--start");
-    if (d.line > 0)
-        where += u':' + QString::number(d.line);
-    return where + QStringLiteral(": ") + SeverityId(d.severity) + QStringLiteral(": ") +
-           d.Message(context) + u'\n';
-}
-
 void Put(const QByteArray& bytes, std::FILE* out)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
@@ -94,8 +82,32 @@ void Put(const QByteArray& bytes, std::FILE* out)
 } // namespace
 
 CheckPrinter::CheckPrinter(const CheckReportOptions& options, ImportTarget target, std::FILE* out)
-    : options_(options), context_{Surface::CommandLine, target}, out_(out), exitStatus_(kWritten)
+    : options_(options), context_{Surface::CommandLine, target}, out_(out), exitStatus_(kWritten),
+      sourceBytes_(MessageBytes(options.sourceName)),
+      mappingBytes_(MessageBytes(options.mappingName))
 {}
+
+namespace {
+bool SameMessage(const Diagnostic& a, const Diagnostic& b) noexcept
+{
+    return a.kind == b.kind && a.count == b.count && a.valueLooksLikeTime == b.valueLooksLikeTime &&
+           a.text == b.text && a.frameText == b.frameText && a.viseme == b.viseme &&
+           a.valueFrame == b.valueFrame;
+}
+} // namespace
+
+const QString& CheckPrinter::Message(const Diagnostic& d)
+{
+    std::optional<LastMessage>& last = last_[size_t(d.kind)];
+    if (!last || !SameMessage(last->about, d)) {
+        last.emplace();
+        last->about = d;
+        last->text = d.Message(context_);
+        // quoted texts from the command line as the bytes they came from
+        last->bytes = MessageBytes(last->text);
+    }
+    return last->text;
+}
 
 void CheckPrinter::Print(const Diagnostic& d)
 {
@@ -107,10 +119,32 @@ void CheckPrinter::Print(const Diagnostic& d)
     }
     if (!out_ || (d.severity == Severity::Info && !options_.verbose))
         return;
-    if (options_.json)
-        AppendJsonLine(lines_, d, options_, context_);
-    else // names and quoted texts from the command line as the bytes they came from
-        lines_ += MessageBytes(TextLine(d, options_, context_));
+    const QString& message = Message(d);
+    if (options_.json) {
+        AppendJsonLine(lines_, d, message, options_);
+    } else {
+        // "WHERE: severity: message", names as the bytes they came from
+        switch (d.memo) {
+        case Memo::Source:
+            lines_ += sourceBytes_;
+            break;
+        case Memo::Mapping:
+            lines_ += mappingBytes_;
+            break;
+        case Memo::StartFrame:
+            lines_ += "--start";
+            break;
+        }
+        if (d.line > 0) {
+            lines_ += ':';
+            lines_ += QByteArray::number(d.line);
+        }
+        lines_ += ": ";
+        lines_ += SeverityId(d.severity);
+        lines_ += ": ";
+        lines_ += last_[size_t(d.kind)]->bytes;
+        lines_ += '\n';
+    }
     if (lines_.size() >= kFlushBytes)
         Flush();
 }

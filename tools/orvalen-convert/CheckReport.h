@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdio>
+#include <optional>
 
 // The check of an export as orvalen-convert --check prints it.
 
@@ -38,12 +40,24 @@ public:
 
 private:
     void Flush();
+    // d's message; made again only when it differs from the last one of its kind, as a run of
+    // rows that lack one value does not.
+    const QString& Message(const Diagnostic& d);
 
     const CheckReportOptions options_;
     const MessageContext context_;
     std::FILE* const out_;
     QByteArray lines_;
     int exitStatus_;
+    // The names as message lines begin with them: the source's, the mapping's.
+    QByteArray sourceBytes_, mappingBytes_;
+    struct LastMessage
+    {
+        Diagnostic about;
+        QString text;
+        QByteArray bytes; // as the text output writes it
+    };
+    std::array<std::optional<LastMessage>, kKindCount> last_;
 };
 
 // All of checked through a CheckPrinter; returns Finish's answer.

@@ -352,6 +352,7 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
         const TextLines mapping = MappingLines(ReadMappingText(options));
         const TextLines source = ReadSourceLines(options.source);
         TimeRemapCheck check(source, options.start, mapping, Conversion(options), options.target);
+        check.KeepInfo(options.verbose);
         errno = 0;
         // Printed a slice at a time: nothing is kept per line or per finding.
         bool done = false;
