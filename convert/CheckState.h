@@ -241,7 +241,7 @@ template <class Char> struct CheckState
         Record(index, frame, field, false, value, viseme);
         if (!whole)
             AddLine(DiagnosticKind::DecimalFrame, index).text = QuotedUnits(field);
-        if (!platform::CanEncode(field, codePage))
+        if (!Encodable(field))
             AddLine(DiagnosticKind::Unencodable, index).text = QuotedUnits(field);
     }
 
@@ -301,7 +301,7 @@ template <class Char> struct CheckState
                 d.count = previousLine;
             }
             previousFrame = *frame;
-            previousLine = index + 1;
+            previousLine = lineBase + index + 1;
             previousField.assign(field);
             previousRounded = rounded;
         }

@@ -71,6 +71,8 @@ private slots:
     void eachKind();
     void sameSourceAsTheExport_data();
     void sameSourceAsTheExport();
+    void piecesAgreeWithTheWholeText_data();
+    void piecesAgreeWithTheWholeText();
     void filesThatFail_data();
     void filesThatFail();
     void standardOutputFull();
@@ -148,9 +150,9 @@ void ToolCheckTest::eachKind_data()
         << 0;
     QTest::newRow("frames not rising")
         << QByteArray("Time Remap\nx\n5\t0\n4.5\t3") << QStringList() << QByteArray()
-        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 5|Rest",
-                    "%S:4 info written 4|EE", "%S:4 info rounded-frame",
-                    "%S:4 warning frame-not-rising"}
+        << Expected{"%S:1 info marker-line",    "%S:2 info after-marker",
+                    "%S:3 info written 5|Rest", "%S:4 info written 4|EE",
+                    "%S:4 info rounded-frame",  "%S:4 warning frame-not-rising"}
         << 0;
     QTest::newRow("--keep-frames: a decimal frame kept")
         << QByteArray("Time Remap\nx\n12.75\t0") << QStringList{"--keep-frames"} << QByteArray()
@@ -211,7 +213,8 @@ void ToolCheckTest::eachKind_data()
                     "%S:3 info written 12.75|Rest", "%S:3 warning decimal-frame"}
         << 0;
     QTest::newRow("no rows") << QByteArray("Time Remap\nFrame\nEnd of Keyframe Data")
-                             << QStringList() << QByteArray()
+                             << QStringList()
+                             << QByteArray()
                              // Printed as found: the whole text's note comes once the
                              // last line is read.
                              << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
@@ -303,8 +306,7 @@ void ToolCheckTest::eachKind()
                                      summary.value(QStringLiteral("failures")).toInteger(),
                                      summary.value(QStringLiteral("notes")).toInteger()}),
                  counted);
-        QCOMPARE(summary.value(QStringLiteral("summary")).toString(),
-                 FormatSummary(counted, u' '));
+        QCOMPARE(summary.value(QStringLiteral("summary")).toString(), FormatSummary(counted, u' '));
         // The command line names its options, never the window's controls.
         for (const char* word : {"Visemes Match", "Convert Frame No. to Integer", "Options tab",
                                  "Values are times at", "Mapping >"})
@@ -378,6 +380,87 @@ void ToolCheckTest::sameSourceAsTheExport()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, out);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"source.txt"});
+}
+
+// A regular file that is all ASCII is checked in pieces, as bytes; standard input as one
+// UTF-16 text. Both print the same, also where the pieces hand over to the whole text (a byte
+// beyond ASCII in a later piece, a marker line beyond the first piece).
+void ToolCheckTest::piecesAgreeWithTheWholeText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("options");
+
+    // Rows of every sort, many pieces long (a piece is some 256 KB).
+    QByteArray rows;
+    const char* const frames[] = {"1", "2.5", "3.5", "abc", "0", "-2", "1e3", "4294967301", "7"};
+    const char* const values[] = {"0", "3", "99", "0.5", "x=y", "14"};
+    for (int i = 0; i < 40000; ++i) {
+        switch (i % 23) {
+        case 0:
+            rows += "\r\n";
+            break;
+        case 1:
+            rows += "only-one\n";
+            break;
+        case 2:
+            rows += "1 2 3\r\n";
+            break;
+        default:
+            rows += '\t';
+            rows += i % 5 == 0 ? QByteArray(frames[(i / 5) % std::size(frames)])
+                               : QByteArray::number(i);
+            rows += '\t';
+            rows += values[(i / 3) % std::size(values)];
+            rows += i % 2 ? "\t\r\n" : "\n";
+        }
+    }
+    const QByteArray block = "Comp\r\nTime Remap\r\n\tFrame\tseconds\t\r\n" + rows;
+    const QStringList targets{"--target", "opentoonz"};
+    QTest::newRow("rows of every sort") << block << QStringList();
+    QTest::newRow("kept frames, an importer") << block << QStringList{"--keep-frames"} + targets;
+    QTest::newRow("start frame 0, values as times")
+        << block << QStringList{"--start", "0", "--value-fps", "24"};
+    QTest::newRow("no break at the end") << block + "9\t3" << QStringList();
+    QTest::newRow("start frame rejected") << block << QStringList{"--start", "x"};
+    // A byte beyond ASCII some pieces on: the lines before it were told by the pieces.
+    QByteArray late = block;
+    late.insert(late.size() * 3 / 4, "\t12\t\xC3\xA9\n");
+    QTest::newRow("beyond ASCII in a later piece") << late << QStringList();
+    QTest::newRow("beyond ASCII in a later piece, kept frames")
+        << late << QStringList{"--keep-frames"};
+    QTest::newRow("marker line beyond the first piece")
+        << QByteArray("x\n").repeated(150000) + block << QStringList();
+    QTest::newRow("a line longer than a piece")
+        << QByteArray(300000, ' ') + "\n" + block << QStringList();
+    QTest::newRow("no marker line") << rows << QStringList();
+}
+
+void ToolCheckTest::piecesAgreeWithTheWholeText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, options);
+    const QString sourcePath = Path("source.txt");
+    QVERIFY(WriteAll(sourcePath, text));
+    for (const QStringList& printing : {QStringList{"--verbose", "--json"}, QStringList()}) {
+        const QStringList asked = options + QStringList{"--check"} + printing;
+        const ToolRun pieces = RunTool(asked + QStringList{sourcePath});
+        const ToolRun whole = RunTool(asked + QStringList{"-"}, QString(), text);
+        QCOMPARE(pieces.exitCode, whole.exitCode);
+        QCOMPARE(pieces.err, whole.err);
+        QVERIFY(!pieces.out.isEmpty());
+        QByteArray expected = whole.out;
+        expected.replace(printing.contains("--json") ? "\"<stdin>\"" : "<stdin>:",
+                         printing.contains("--json") ? '"' + sourcePath.toUtf8() + '"'
+                                                     : sourcePath.toUtf8() + ':');
+        if (pieces.out != expected) {
+            // The first line that differs, rather than megabytes.
+            const QList<QByteArray> got = pieces.out.split('\n');
+            const QList<QByteArray> wanted = expected.split('\n');
+            for (qsizetype i = 0; i < std::min(got.size(), wanted.size()); ++i)
+                QCOMPARE(got[i], wanted[i]);
+            QCOMPARE(got.size(), wanted.size());
+        }
+    }
 }
 
 // A file that cannot be read is told as the export tells it, unless --quiet; the exit status

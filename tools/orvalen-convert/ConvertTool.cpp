@@ -7,6 +7,7 @@
 #include "convert/FormatSettings.h"
 #include "convert/ImportTargets.h"
 #include "convert/MappingPresets.h"
+#include "convert/StreamedCheck.h"
 #include "convert/TimeRemapExport.h"
 
 #include <QCommandLineParser>
@@ -349,21 +350,45 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
                          options.target, options.quiet ? nullptr : out);
     int printed = 0;
     const bool read = RunOrTell(errors, options.quiet, [&] {
-        const TextLines mapping = MappingLines(ReadMappingText(options));
-        const TextLines source = ReadSourceLines(options.source);
-        TimeRemapCheck check(source, options.start, mapping, Conversion(options), options.target);
-        check.KeepInfo(options.verbose);
-        errno = 0;
-        // Printed a slice at a time: nothing is kept per line or per finding.
-        bool done = false;
-        do {
-            for (const Diagnostic& d : check.TakeFound())
-                printer.Print(d);
-            done = check.Done() || check.Continue(kCheckSlice);
-        } while (!done);
-        for (const Diagnostic& d : check.Take().items)
-            printer.Print(d);
-        printed = printer.Finish(check.Summary());
+        const MappingText mappingText = ReadMappingText(options);
+        const TextLines mapping = MappingLines(mappingText);
+        const ConversionOptions conversion = Conversion(options);
+        // The lines of the source whose findings the pieces told, if it handed over.
+        qsizetype toldLines = -1;
+        CheckSourceFile(
+            options.source,
+            [&](const platform::InputFile& file, qint64 begin) {
+                // As bytes, piece by piece, as the export converts a file that is all ASCII.
+                const std::optional<AsciiLines> asciiMapping = AsciiMappingLines(mappingText);
+                if (!asciiMapping)
+                    return false;
+                const std::optional<DiagnosticsSummary> summary = CheckAsciiFile(
+                    file, begin, options.start, mapping, *asciiMapping, conversion, options.target,
+                    options.verbose, [&](const Diagnostic& d) { printer.Print(d); }, toldLines);
+                if (summary)
+                    printed = printer.Finish(*summary);
+                return summary.has_value();
+            },
+            [&](const TextLines& source) {
+                TimeRemapCheck check(source, options.start, mapping, conversion, options.target);
+                check.KeepInfo(options.verbose);
+                // What the pieces told already is not told twice.
+                const auto print = [&](const Diagnostic& d) {
+                    if (toldLines < 0 || (d.memo == Memo::Source && d.line > toldLines) ||
+                        d.kind == DiagnosticKind::NoRows)
+                        printer.Print(d);
+                };
+                // Printed a slice at a time: nothing is kept per line or per finding.
+                bool done = false;
+                do {
+                    for (const Diagnostic& d : check.TakeFound())
+                        print(d);
+                    done = check.Done() || check.Continue(kCheckSlice);
+                } while (!done);
+                for (const Diagnostic& d : check.Take().items)
+                    print(d);
+                printed = printer.Finish(check.Summary());
+            });
     });
     if (!read) {
         bool startRejected = false;

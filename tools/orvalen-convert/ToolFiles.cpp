@@ -234,6 +234,11 @@ TextLines MappingLines(const MappingText& mapping)
     return Decoded(std::get<QByteArray>(mapping));
 }
 
+std::optional<AsciiLines> AsciiMappingLines(const MappingText& mapping)
+{
+    return AsciiMapping(mapping);
+}
+
 ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
                               const MappingText& mapping, const ConversionOptions& options,
                               const ReadHook& hook)
@@ -246,6 +251,17 @@ ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
 TextLines ReadSourceLines(const QString& fileName)
 {
     return OnSource(fileName, [](platform::InputFile& file) { return Decoded(SourceText(file)); });
+}
+
+void CheckSourceFile(const QString& fileName,
+                     const std::function<bool(const platform::InputFile&, qint64)>& pieces,
+                     const std::function<void(const TextLines&)>& whole)
+{
+    OnSource(fileName, [&](platform::InputFile& file) {
+        if (file.Regular() && pieces(file, SignatureSize(file)))
+            return;
+        whole(Decoded(SourceText(file)));
+    });
 }
 
 void WriteOutput(const QString& fileName, const ConvertedSource& converted)

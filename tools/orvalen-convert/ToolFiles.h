@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -57,6 +58,8 @@ QByteArray ReadMapping(const QString& fileName);
 
 // The mapping's lines as the conversion reads them.
 TextLines MappingLines(const MappingText& mapping);
+// The same as bytes, when the mapping is all ASCII.
+std::optional<AsciiLines> AsciiMappingLines(const MappingText& mapping);
 
 // The converted source: ASCII texts as bytes (in parts, to be written one after the other),
 // others in UTF-16.
@@ -71,6 +74,15 @@ ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
 // The source file's lines as the conversion reads them (the same decoding, signature and
 // line breaks), for the check. Throws ToolFailure.
 TextLines ReadSourceLines(const QString& fileName);
+
+// The check's reading of the source, which is the export's: pieces(file, begin) on a regular
+// file (begin where the text begins, after a signature), which returns false to have the whole
+// text instead; then, when it did or the source is no regular file, whole(lines) with the
+// text's lines as ReadSourceLines reads them. Each failure of either is told as the source's.
+// Throws ToolFailure.
+void CheckSourceFile(const QString& fileName,
+                     const std::function<bool(const platform::InputFile&, qint64)>& pieces,
+                     const std::function<void(const TextLines&)>& whole);
 
 // Writes the converted source to the output file as the window's export writes its file.
 // Throws ToolFailure.
