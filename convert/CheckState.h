@@ -107,7 +107,13 @@ template <class Char> struct CheckState
         bool encodable;
         bool prestonBlair;
     };
-    QHash<const Char*, Viseme> known;
+    std::unordered_map<const Char*, Viseme> known; // its nodes stay where they are
+    struct Recent
+    {
+        const Char* at = nullptr;
+        const Viseme* facts = nullptr;
+    };
+    std::array<Recent, 64> recentVisemes{};
     // What the warning says of a value the mapping lacks.
     struct Unmapped
     {
@@ -165,15 +171,22 @@ template <class Char> struct CheckState
 
     const Viseme& Facts(Units<Char> viseme)
     {
+        // Rows repeat a few visemes: the last ones, by where they lie, before the table.
+        Recent& recent = recentVisemes[(quintptr(viseme.data()) >> 2) % std::size(recentVisemes)];
+        if (recent.at == viseme.data())
+            return *recent.facts;
         auto found = known.find(viseme.data());
         if (found == known.end()) {
             const QString text = ToString(viseme);
-            found = known.insert(
-                viseme.data(),
-                Viseme{text, HoldsFieldSeparator(text), Encodable(viseme),
-                       !Raises(DiagnosticKind::NotPrestonBlair) || IsPrestonBlairMouth(text)});
+            found = known
+                        .emplace(viseme.data(),
+                                 Viseme{text, HoldsFieldSeparator(text), Encodable(viseme),
+                                        !Raises(DiagnosticKind::NotPrestonBlair) ||
+                                            IsPrestonBlairMouth(text)})
+                        .first;
         }
-        return *found;
+        recent = Recent{viseme.data(), &found->second};
+        return found->second;
     }
 
     Unmapped UnmappedValue(Units<Char> value)
