@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <charconv>
 #include <utility>
 
 namespace {
@@ -85,7 +86,9 @@ CheckPrinter::CheckPrinter(const CheckReportOptions& options, ImportTarget targe
     : options_(options), context_{Surface::CommandLine, target}, out_(out), exitStatus_(kWritten),
       sourceBytes_(MessageBytes(options.sourceName)),
       mappingBytes_(MessageBytes(options.mappingName))
-{}
+{
+    lines_.reserve(kFlushBytes + kFlushBytes / 4);
+}
 
 namespace {
 bool SameMessage(const Diagnostic& a, const Diagnostic& b) noexcept
@@ -136,8 +139,9 @@ void CheckPrinter::Print(const Diagnostic& d)
             break;
         }
         if (d.line > 0) {
-            lines_ += ':';
-            lines_ += QByteArray::number(d.line);
+            char number[24] = {':'};
+            const auto end = std::to_chars(number + 1, number + sizeof number, d.line).ptr;
+            lines_.append(number, end - number);
         }
         lines_ += ": ";
         lines_ += SeverityId(d.severity);
@@ -152,7 +156,7 @@ void CheckPrinter::Print(const Diagnostic& d)
 void CheckPrinter::Flush()
 {
     Put(lines_, out_);
-    lines_.clear();
+    lines_.truncate(0); // the capacity stays for the next block
 }
 
 int CheckPrinter::Finish(const DiagnosticsSummary& summary)
