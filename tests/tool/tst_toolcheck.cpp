@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+
 // orvalen-convert --check as a process: the diagnostics it prints as text and as JSON Lines,
 // the summary, the exit status, and that it writes nothing.
 namespace {
@@ -73,6 +75,7 @@ private slots:
     void sameSourceAsTheExport();
     void piecesAgreeWithTheWholeText_data();
     void piecesAgreeWithTheWholeText();
+    void exitsAsTheExportUnderAMemoryCap();
     void filesThatFail_data();
     void filesThatFail();
     void standardOutputFull();
@@ -460,6 +463,54 @@ void ToolCheckTest::piecesAgreeWithTheWholeText()
                 QCOMPARE(got[i], wanted[i]);
             QCOMPARE(got.size(), wanted.size());
         }
+    }
+}
+
+// The tool with its address space capped at megabytes: its exit status, -1 when it crashed.
+int ExitUnderCap(const QStringList& arguments, qint64 megabytes)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([megabytes] {
+        const rlimit cap{rlim_t(megabytes) << 20, rlim_t(megabytes) << 20};
+        ::setrlimit(RLIMIT_AS, &cap);
+    });
+    process.start(QStringLiteral(ORVALEN_CONVERT), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+// Wherever the export has the memory to write its file, the check has it to say so: it holds
+// no more of the source than the export does, however many lines and findings there are.
+void ToolCheckTest::exitsAsTheExportUnderAMemoryCap()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's shadow memory needs more address space than any cap leaves");
+#endif
+    // Many pieces long, in rows padded with blanks, so that the text is large beside the file
+    // written; a value that the mapping lacks on most rows, so that the check has a finding
+    // on most lines.
+    const QByteArray padding(60, ' ');
+    QByteArray text = "Time Remap\r\n\tFrame\tseconds\t\r\n";
+    for (int i = 1; i <= 300000; ++i)
+        text += '\t' + QByteArray::number(i) + '\t' + (i % 4 ? "99" : "3") + padding + "\r\n";
+    const QString source = Path("source.txt");
+    QVERIFY(WriteAll(source, text));
+    const QStringList exported{source, Path("take.dat")};
+
+    // The least cap, to 8 MB, at which the export writes the file.
+    qint64 fails = 8, runs = 4096;
+    QCOMPARE(ExitUnderCap(exported, runs), 0);
+    while (runs - fails > 8) {
+        const qint64 cap = (fails + runs) / 2;
+        (ExitUnderCap(exported, cap) == 0 ? runs : fails) = cap;
+    }
+    for (const QStringList& check :
+         {QStringList{"--check", "--quiet"}, QStringList{"--check"},
+          QStringList{"--check", "--verbose"}, QStringList{"--check", "--json"}}) {
+        QCOMPARE(ExitUnderCap(check + QStringList{source}, runs), 0);
     }
 }
 
