@@ -26,8 +26,7 @@ CheckRunner CheckExportFor(ImportTarget target)
 PreviewChecker::PreviewChecker(const ExportControls& controls, QObject* parent)
     : QObject(parent), controls_(controls)
 {
-    // One check at a time; a cancelled one gives way within a slice of lines.
-    worker_.setMaxThreadCount(1);
+    // One check at a time (one worker); a cancelled one gives way within a slice of lines.
     delay_.setSingleShot(true);
     delay_.setInterval(kDelayMs);
     connect(&delay_, &QTimer::timeout, this, [this] { Guarded([this] { CheckNow(); }); });
@@ -50,8 +49,22 @@ void PreviewChecker::OptionsChanged()
 
 PreviewChecker::~PreviewChecker()
 {
+    // The worker's thread ends with it, once the tasks posted are done.
     CancelRunning();
-    worker_.waitForDone();
+}
+
+void PreviewChecker::Send(std::function<void()> delivery)
+{
+    if (mailbox_.Put(std::move(delivery)))
+        QMetaObject::invokeMethod(this, "TakeDeliveries", Qt::QueuedConnection);
+}
+
+void PreviewChecker::TakeDeliveries()
+{
+    Guarded([this] {
+        for (std::function<void()>& delivery : mailbox_.TakeAll())
+            delivery();
+    });
 }
 
 void PreviewChecker::CancelRunning()
@@ -117,19 +130,16 @@ void PreviewChecker::CheckNow()
     inputs.startFrame = controls_.startFrame->text();
     inputs.options = controls_.options();
 
-    worker_.start([this, generation, revision = sourceRevision_, cancel, runner = runner_,
-                   inputs = std::move(inputs), sourceText = std::move(sourceText)]() mutable {
+    worker_.Post([this, generation, revision = sourceRevision_, cancel, runner = runner_,
+                  inputs = std::move(inputs), sourceText = std::move(sourceText)]() mutable {
         try {
             if (!inputs.source) {
                 inputs.source =
                     std::make_shared<const TextLines>(TextLines::FromText(std::move(sourceText)));
                 // Passed on, not copied: Discard frees only what nothing else holds.
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, revision, lines = inputs.source]() mutable {
-                        SourceRead(revision, std::move(lines));
-                    },
-                    Qt::QueuedConnection);
+                Send([this, revision, lines = inputs.source]() mutable {
+                    SourceRead(revision, std::move(lines));
+                });
             }
             if (cancel->load(std::memory_order_relaxed))
                 return;
@@ -137,23 +147,15 @@ void PreviewChecker::CheckNow()
             if (!checked || cancel->load(std::memory_order_relaxed))
                 return;
             auto arranged = std::make_shared<const CheckedExport>(Arrange(std::move(*checked)));
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, arranged = std::move(arranged)]() mutable {
-                    Finished(generation, std::move(arranged));
-                },
-                Qt::QueuedConnection);
+            Send([this, generation, arranged = std::move(arranged)]() mutable {
+                Finished(generation, std::move(arranged));
+            });
         } catch (const std::exception& e) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, what = QString::fromUtf8(e.what())] {
-                    Stopped(generation, what);
-                },
-                Qt::QueuedConnection);
+            Send([this, generation, what = QString::fromUtf8(e.what())] {
+                Stopped(generation, what);
+            });
         } catch (...) {
-            QMetaObject::invokeMethod(
-                this, [this, generation] { Stopped(generation, QStringLiteral("Unknown error")); },
-                Qt::QueuedConnection);
+            Send([this, generation] { Stopped(generation, QStringLiteral("Unknown error")); });
         }
     });
 }
@@ -190,5 +192,5 @@ void PreviewChecker::Discard(std::shared_ptr<const void> large)
 {
     if (large.use_count() != 1)
         return;
-    worker_.start([large = std::move(large)]() mutable { large.reset(); });
+    worker_.Post([large = std::move(large)]() mutable { large.reset(); });
 }
