@@ -17,7 +17,9 @@ struct Setting
     }
 };
 
-constexpr Setting kMapping{u"Visemes Match", u"the mapping (--mapping or --preset)"};
+constexpr Setting kMapping{u"Visemes Match", u"the mapping"};
+// Where the user changes the mapping's lines: a preset's are fixed.
+constexpr Setting kMappingLines{u"Visemes Match", u"a mapping file given with --mapping"};
 constexpr Setting kStartFrame{u"the start frame", u"--start"};
 constexpr Setting kTurnOnConvert{u"turn on Convert Frame No. to Integer",
                                  u"leave out --keep-frames"};
@@ -66,11 +68,11 @@ QString Diagnostic::Message(const MessageContext& context) const
     case DiagnosticKind::UnmappedValue:
         if (!valueFrame.isEmpty())
             return QStringLiteral("Value '%1' is the time of frame %2, which is not in %3: an "
-                                  "empty viseme is written. Add a line \"%2=<viseme>\" to %3.")
-                .arg(text, valueFrame, kMapping.In(surface));
+                                  "empty viseme is written. Add a line \"%2=<viseme>\" to %4.")
+                .arg(text, valueFrame, kMapping.In(surface), kMappingLines.In(surface));
         return QStringLiteral("Value '%1' is not in %2: an empty viseme is written. Add a line "
-                              "\"%1=<viseme>\" to %2.%3")
-            .arg(text, kMapping.In(surface),
+                              "\"%1=<viseme>\" to %3.%4")
+            .arg(text, kMapping.In(surface), kMappingLines.In(surface),
                  valueLooksLikeTime ? QStringLiteral(" If the values are times in seconds, %1.")
                                           .arg(kValueTimes.In(surface))
                                     : QString());
@@ -94,7 +96,7 @@ QString Diagnostic::Message(const MessageContext& context) const
     case DiagnosticKind::VisemeSeparator:
         return QStringLiteral("Viseme '%1' holds a blank or TAB: importers end the name there. "
                               "Remove it in %2.")
-            .arg(text, kMapping.In(surface));
+            .arg(text, kMappingLines.In(surface));
     case DiagnosticKind::Unencodable:
         return QStringLiteral("'%1' holds a character that the system code page lacks: the file "
                               "gets a substitute. Use other characters.")
