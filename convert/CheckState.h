@@ -88,7 +88,7 @@ template <class Char> struct CheckState
     std::vector<Diagnostic> items;
     size_t wholeTextEnd = 0;
     bool drained = false; // TakeFound took items: they are shown as they come
-    bool keepInfo = true;
+    InfoKept keepInfo = InfoKept::All;
     Diagnostic scratch;
     DiagnosticsSummary summary;
     const ImportTarget target;
@@ -134,7 +134,9 @@ template <class Char> struct CheckState
     {
         Q_ASSERT(Raises(kind));
         const Severity severity = *severities[size_t(kind)];
-        Diagnostic& d = severity != Severity::Info || keepInfo ? items.emplace_back() : scratch;
+        const bool kept = severity != Severity::Info || keepInfo == InfoKept::All ||
+                          (keepInfo == InfoKept::Records && kind == DiagnosticKind::Written);
+        Diagnostic& d = kept ? items.emplace_back() : scratch;
         d.kind = kind;
         d.memo = memo;
         d.line = line;
@@ -272,7 +274,7 @@ template <class Char> struct CheckState
         ++rows;
         ++records;
         const Viseme* facts = viseme.data() != nullptr ? &Facts(viseme) : nullptr;
-        if (keepInfo) {
+        if (keepInfo != InfoKept::None) {
             // Filled before anything else is added: the vector may move it.
             Diagnostic& written = AddLine(DiagnosticKind::Written, index);
             written.frameText = FrameText(frame, field);
@@ -281,7 +283,7 @@ template <class Char> struct CheckState
         } else {
             ++summary.records;
         }
-        if (rounded && keepInfo) {
+        if (rounded && keepInfo == InfoKept::All) {
             Diagnostic& d = AddLine(DiagnosticKind::RoundedFrame, index);
             d.text = QuotedUnits(field);
             d.frameText = FrameText(frame, field);

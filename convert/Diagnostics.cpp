@@ -32,7 +32,7 @@ bool TimeRemapCheck::Continue(qsizetype lines)
     State& s = *state_;
     const qsizetype count = s.source->Count();
     const qsizetype end = std::min(count, s.next + std::max<qsizetype>(lines, 1));
-    if (s.next == 0 && !s.drained && s.keepInfo) {
+    if (s.next == 0 && !s.drained && s.keepInfo != InfoKept::None) {
         // Every line has one diagnostic, a few have more; pages are taken only as they are
         // filled.
         s.items.reserve(s.items.size() + size_t(count) + size_t(count) / 2);
@@ -68,7 +68,7 @@ std::vector<Diagnostic> TimeRemapCheck::TakeFound()
     return found;
 }
 
-void TimeRemapCheck::KeepInfo(bool keep) noexcept
+void TimeRemapCheck::KeepInfo(InfoKept keep) noexcept
 {
     state_->keepInfo = keep;
 }

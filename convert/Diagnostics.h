@@ -85,6 +85,10 @@ struct Diagnostics
 // of three split by a narrow no-break space (U+202F) or the given separator, singular for one.
 QString FormatSummary(const DiagnosticsSummary& summary, QChar groupSeparator = QChar(0x202F));
 
+// Which Info a check keeps: every one, the records only (what a view of the file shows), or
+// none (for a caller that shows problems only).
+enum class InfoKept : quint8 { All, Records, None };
+
 // A check that runs in slices, for a caller that keeps its thread responsive or drops a check
 // that went stale between slices. source and mapping must outlive it. A check that was moved
 // from may only be assigned to or destroyed.
@@ -109,9 +113,9 @@ public:
     // keeps none: once it is called, memory does not grow with the lines, and Take returns only
     // what was found after (no-rows then comes last).
     std::vector<Diagnostic> TakeFound();
-    // Off: the Info of each line (Written, passed over, rounded) is counted and not kept, for a
-    // caller that shows problems only. Set before the first Continue.
-    void KeepInfo(bool keep) noexcept;
+    // Which Info of each line (Written, passed over, rounded) is kept; those that are not are
+    // only counted. Set before the first Continue.
+    void KeepInfo(InfoKept keep) noexcept;
     // What was found so far, taken or not.
     const DiagnosticsSummary& Summary() const noexcept;
 

@@ -22,7 +22,7 @@ std::optional<AsciiLines> NextPiece(PieceReader& reader, qsizetype& lines)
 std::optional<DiagnosticsSummary>
 CheckAsciiFile(const platform::InputFile& file, qint64 begin, const QString& startFrameText,
                const TextLines& mappingText, const AsciiLines& mapping,
-               const ConversionOptions& options, ImportTarget target, bool keepInfo,
+               const ConversionOptions& options, ImportTarget target, InfoKept keepInfo,
                const std::function<void(const Diagnostic&)>& found, qsizetype& toldLines)
 {
     toldLines = -1;

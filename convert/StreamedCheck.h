@@ -10,8 +10,8 @@
 // ConvertAsciiFile reads it for the export and checked as bytes: each diagnostic is told to
 // found as the check reaches it, and none is kept, so that the check holds no more of the file
 // than the export does. begin is where the text begins (after a signature); mappingText and
-// mapping are the same mapping as text and as bytes. With keepInfo off, the Info of each line
-// is counted, not told.
+// mapping are the same mapping as text and as bytes. Info that keepInfo leaves out is counted,
+// not told.
 //
 // Returns the summary once every line is checked. Empty when the file's marker line is not in
 // its first piece (nothing was told, toldLines is -1), or when a piece holds a byte beyond
@@ -22,5 +22,5 @@
 std::optional<DiagnosticsSummary>
 CheckAsciiFile(const platform::InputFile& file, qint64 begin, const QString& startFrameText,
                const TextLines& mappingText, const AsciiLines& mapping,
-               const ConversionOptions& options, ImportTarget target, bool keepInfo,
+               const ConversionOptions& options, ImportTarget target, InfoKept keepInfo,
                const std::function<void(const Diagnostic&)>& found, qsizetype& toldLines);

@@ -9,17 +9,31 @@
 
 #include <exception>
 
+namespace {
+// The preview shows the records and the problems: the other Info are only counted.
+std::optional<Diagnostics> CheckForPreview(const CheckInputs& inputs, ImportTarget target,
+                                           const std::atomic<bool>& cancel)
+{
+    TimeRemapCheck check(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
+                         target);
+    check.KeepInfo(InfoKept::Records);
+    do {
+        if (cancel.load(std::memory_order_relaxed))
+            return std::nullopt;
+    } while (!check.Continue(kCheckSlice));
+    return check.Take();
+}
+} // namespace
+
 std::optional<Diagnostics> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel)
 {
-    return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
-                          &cancel);
+    return CheckForPreview(inputs, ImportTarget::Generic, cancel);
 }
 
 CheckRunner CheckExportFor(ImportTarget target)
 {
     return [target](const CheckInputs& inputs, const std::atomic<bool>& cancel) {
-        return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
-                              target, &cancel);
+        return CheckForPreview(inputs, target, cancel);
     };
 }
 

@@ -353,6 +353,7 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
         const MappingText mappingText = ReadMappingText(options);
         const TextLines mapping = MappingLines(mappingText);
         const ConversionOptions conversion = Conversion(options);
+        const InfoKept kept = options.verbose ? InfoKept::All : InfoKept::None;
         // The lines of the source whose findings the pieces told, if it handed over.
         qsizetype toldLines = -1;
         CheckSourceFile(
@@ -364,14 +365,14 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
                     return false;
                 const std::optional<DiagnosticsSummary> summary = CheckAsciiFile(
                     file, begin, options.start, mapping, *asciiMapping, conversion, options.target,
-                    options.verbose, [&](const Diagnostic& d) { printer.Print(d); }, toldLines);
+                    kept, [&](const Diagnostic& d) { printer.Print(d); }, toldLines);
                 if (summary)
                     printed = printer.Finish(*summary);
                 return summary.has_value();
             },
             [&](const TextLines& source) {
                 TimeRemapCheck check(source, options.start, mapping, conversion, options.target);
-                check.KeepInfo(options.verbose);
+                check.KeepInfo(kept);
                 // What the pieces told already is not told twice.
                 const auto print = [&](const Diagnostic& d) {
                     if (toldLines < 0 || (d.memo == Memo::Source && d.line > toldLines) ||
