@@ -52,6 +52,32 @@ template <class Char> QString QuotedUnits(Units<Char> units)
     return Quoted(ToString(units.substr(0, 41)));
 }
 
+// What the warning says of a value the mapping lacks.
+struct Unmapped
+{
+    QString quoted;
+    QString valueFrame;
+    bool looksLikeTime = false;
+};
+
+template <class Char> Unmapped UnmappedFacts(Units<Char> value, const ConversionOptions& options)
+{
+    Unmapped facts;
+    facts.quoted = QuotedUnits(value);
+    if (options.valueFps) {
+        // The frame the lookup searched for, as VisemeCache finds it.
+        if (const auto frame = ValueFrame(value, *options.valueFps, options.decimalSeparator))
+            facts.valueFrame = QString::number(*frame);
+    } else {
+        const auto number = ReadFrameNumber(value, options.decimalSeparator);
+        facts.looksLikeTime = number && *number != std::trunc(*number);
+    }
+    return facts;
+}
+
+// Unencodable's count: which part of the record it is about.
+enum UnencodablePart : qsizetype { kFramePart = 0, kVisemePart = 1 };
+
 // The check's output: the records are in the diagnostics.
 template <class Char> struct NoOutput
 {
@@ -114,13 +140,6 @@ template <class Char> struct CheckState
         const Viseme* facts = nullptr;
     };
     std::array<Recent, 64> recentVisemes{};
-    // What the warning says of a value the mapping lacks.
-    struct Unmapped
-    {
-        QString quoted;
-        QString valueFrame;
-        bool looksLikeTime = false;
-    };
     static constexpr size_t kMostUnmapped = 4096;
     // The values the mapping lacks, each looked at once.
     std::unordered_map<std::basic_string<Char>, Unmapped> unmapped;
@@ -199,16 +218,7 @@ template <class Char> struct CheckState
         const auto found = unmapped.find(key);
         if (found != unmapped.end() && value.size() <= kLongest)
             return found->second;
-        Unmapped facts;
-        facts.quoted = QuotedUnits(value);
-        if (options.valueFps) {
-            // The frame the lookup searched for, as VisemeCache finds it.
-            if (const auto frame = ValueFrame(value, *options.valueFps, options.decimalSeparator))
-                facts.valueFrame = QString::number(*frame);
-        } else {
-            const auto number = ReadFrameNumber(value, options.decimalSeparator);
-            facts.looksLikeTime = number && *number != std::trunc(*number);
-        }
+        Unmapped facts = UnmappedFacts(value, options);
         // Bounded however many values there are: rows rarely lack more than a few.
         if (unmapped.size() >= kMostUnmapped || value.size() > kLongest)
             return facts;
@@ -322,8 +332,11 @@ template <class Char> struct CheckState
         }
         if (facts && facts->holdsSeparator)
             AddLine(DiagnosticKind::VisemeSeparator, index).text = Quoted(facts->text);
-        if (facts && !facts->encodable)
-            AddLine(DiagnosticKind::Unencodable, index).text = Quoted(facts->text);
+        if (facts && !facts->encodable) {
+            Diagnostic& d = AddLine(DiagnosticKind::Unencodable, index);
+            d.text = Quoted(facts->text);
+            d.count = kVisemePart;
+        }
     }
 
     // Line 0's and the mapping's: the start frame, whether the text has a marker line (noMarker

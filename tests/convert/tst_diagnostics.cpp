@@ -1,6 +1,7 @@
 #include "SummaryCount.h"
 #include "TestText.h"
 
+#include "convert/CompactCheck.h"
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/Diagnostics.h"
 #include "convert/ImportTargets.h"
@@ -233,6 +234,8 @@ private slots:
     void targetRules();
     void targetsOnlyAddTheirRules_data();
     void targetsOnlyAddTheirRules();
+    void compactCheckExpandsToTheSame_data();
+    void compactCheckExpandsToTheSame();
 };
 
 void DiagnosticsTest::kindsTable()
@@ -785,6 +788,65 @@ void DiagnosticsTest::targetsOnlyAddTheirRules()
             }
             QCOMPARE(kept, Described(generic));
             QCOMPARE(checked.summary.records, generic.summary.records);
+        }
+    }
+}
+
+void DiagnosticsTest::compactCheckExpandsToTheSame_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 8; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// What a view keeps of a check, a few bytes a line, makes again every text of every record
+// and problem, under every target and setting.
+void DiagnosticsTest::compactCheckExpandsToTheSame()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const auto source = std::make_shared<const TextLines>(TextLines::FromText(
+        RandomBlock(random, 300) + U(u"\n1\t\U0001F600x\n") + QString(60, u'9') + "\t1"));
+    const auto mapping = std::make_shared<const TextLines>(TextLines::FromLines(
+        kDefaultMapping + MappingPresetLines(MappingPreset::PrestonBlair) +
+        QStringList{"20=ah", "21=Open Mouth", "junk", "22=A" + QString(QChar(0xD800)), "23=aH"}));
+    const QString expandedAs = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9");
+    const auto described = [&expandedAs](const Diagnostic& d) {
+        return expandedAs.arg(d.line)
+            .arg(int(d.memo))
+            .arg(int(d.severity))
+            .arg(KindId(d.kind))
+            .arg(d.frameText, d.viseme, d.text)
+            .arg(d.count)
+            .arg(d.valueFrame + (d.valueLooksLikeTime ? "|time" : ""));
+    };
+    for (const ConversionOptions& options :
+         {ConversionOptions(true), ConversionOptions(false),
+          ConversionOptions{true, u',', std::optional<double>(24)}}) {
+        for (const QString& startFrame : {QStringLiteral("0"), QStringLiteral("x")}) {
+            for (const ImportTargetInfo& info : ImportTargets()) {
+                const Diagnostics checked =
+                    *CheckTimeRemap(*source, startFrame, *mapping, options, info.target);
+                const CompactCheck compact = CompactOf(checked);
+                const CheckedText text{source, mapping, startFrame, options, info.target};
+                QStringList expected, expanded;
+                qsizetype record = 0;
+                for (const Diagnostic& d : checked.items) {
+                    if (d.kind == DiagnosticKind::Written) {
+                        expected << described(d);
+                        expanded << described(
+                            ExpandRecord(compact.records[size_t(record++)], text));
+                    } else if (d.severity != Severity::Info) {
+                        expected << described(d);
+                    }
+                }
+                QCOMPARE(qsizetype(compact.records.size()), record);
+                for (const Finding& f : compact.findings)
+                    expanded << described(Expand(f, text));
+                std::sort(expected.begin(), expected.end());
+                std::sort(expanded.begin(), expanded.end());
+                QCOMPARE(expanded, expected);
+            }
         }
     }
 }
