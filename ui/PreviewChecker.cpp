@@ -10,22 +10,31 @@
 #include <exception>
 
 namespace {
-// The preview shows the records and the problems: the other Info are only counted.
-std::optional<Diagnostics> CheckForPreview(const CheckInputs& inputs, ImportTarget target,
-                                           const std::atomic<bool>& cancel)
+// The preview shows the records and the problems, kept compact a slice at a time: the other
+// Info are only counted.
+std::optional<CompactCheck> CheckForPreview(const CheckInputs& inputs, ImportTarget target,
+                                            const std::atomic<bool>& cancel)
 {
     TimeRemapCheck check(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
                          target);
     check.KeepInfo(InfoKept::Records);
+    CompactCheck compact;
+    compact.records.reserve(size_t(inputs.source->Count()));
     do {
         if (cancel.load(std::memory_order_relaxed))
             return std::nullopt;
+        Append(compact, check.TakeFound());
     } while (!check.Continue(kCheckSlice));
-    return check.Take();
+    const Diagnostics rest = check.Take();
+    Append(compact, rest.items);
+    compact.records.shrink_to_fit();
+    compact.summary = rest.summary;
+    compact.target = rest.target;
+    return compact;
 }
 } // namespace
 
-std::optional<Diagnostics> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel)
+std::optional<CompactCheck> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel)
 {
     return CheckForPreview(inputs, ImportTarget::Generic, cancel);
 }
@@ -157,10 +166,13 @@ void PreviewChecker::CheckNow()
             }
             if (cancel->load(std::memory_order_relaxed))
                 return;
-            std::optional<Diagnostics> checked = runner(inputs, *cancel);
+            std::optional<CompactCheck> checked = runner(inputs, *cancel);
             if (!checked || cancel->load(std::memory_order_relaxed))
                 return;
-            auto arranged = std::make_shared<const CheckedExport>(Arrange(std::move(*checked)));
+            CheckedText text{inputs.source, inputs.mapping, inputs.startFrame, inputs.options,
+                             checked->target};
+            auto arranged = std::make_shared<const CheckedExport>(
+                Arrange(std::move(*checked), std::move(text)));
             Send([this, generation, arranged = std::move(arranged)]() mutable {
                 Finished(generation, std::move(arranged));
             });

@@ -28,10 +28,10 @@ struct CheckInputs
 // Runs one check on a worker thread: reads its inputs only, looks at cancel now and then and
 // returns nothing once it is set.
 using CheckRunner =
-    std::function<std::optional<Diagnostics>(const CheckInputs&, const std::atomic<bool>& cancel)>;
+    std::function<std::optional<CompactCheck>(const CheckInputs&, const std::atomic<bool>& cancel)>;
 
 // The check that the export's settings call for.
-std::optional<Diagnostics> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel);
+std::optional<CompactCheck> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel);
 // The same check with the rules of the program that will read the file.
 CheckRunner CheckExportFor(ImportTarget target);
 

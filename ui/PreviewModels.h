@@ -1,26 +1,28 @@
 #pragma once
 
-#include "convert/Diagnostics.h"
+#include "convert/CompactCheck.h"
 
 #include <QAbstractTableModel>
 
 #include <memory>
 #include <vector>
 
-// A check's diagnostics arranged for the preview: which are records of the file and which are
-// problems. Arranged on the thread that checked, so that the window only swaps it in.
+// A check arranged for the preview: the records of the file and the problems, compact, with
+// the inputs their texts are made from as rows are drawn. Arranged on the thread that
+// checked, so that the window only swaps it in.
 struct CheckedExport
 {
-    Diagnostics diagnostics;
-    std::vector<qsizetype> records;    // Written items before the export stops, in line order
-    std::vector<qsizetype> problems;   // items above Info, in the check's order
+    CompactCheck check;
+    CheckedText text;
+    // The records before the line the export stops at: all of them when it writes the file.
+    qsizetype recordsWritten = 0;
     qsizetype firstSourceFailure = -1; // its row among the problems: the line the export stops at
-    // Where the export stops and writes no file (StopsExport): the first such item; -1 when it
-    // writes the file.
+    // Where the export stops and writes no file (StopsExport): its row among the problems; -1
+    // when it writes the file.
     qsizetype stop = -1;
 };
 
-CheckedExport Arrange(Diagnostics diagnostics);
+CheckedExport Arrange(CompactCheck check, CheckedText text);
 
 // Where a diagnostic points to in the main window.
 struct PreviewPlace
@@ -54,7 +56,7 @@ private:
 };
 
 // The first row of the file pane when the export stops: "No file is written: ...".
-QString NoFileText(const Diagnostic& stop);
+QString NoFileText(const Finding& stop);
 
 // The problems: failures, warnings and notes, each with the place it points to.
 class ProblemsModel : public QAbstractTableModel
@@ -74,6 +76,6 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    const Diagnostic& At(int row) const;
+    Diagnostic At(int row) const;
     std::shared_ptr<const CheckedExport> checked_;
 };

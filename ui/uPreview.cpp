@@ -191,7 +191,7 @@ void TfmPreview::Show(std::shared_ptr<const CheckedExport> checked)
     problems_.Show(shown_);
     file_.Show(shown_);
     checker_.Discard(std::move(previous));
-    lbSummary->setText(FormatSummary(shown_->diagnostics.summary));
+    lbSummary->setText(FormatSummary(shown_->check.summary));
     restore(*tvProblems, problemPlace);
     restore(*tvFile, filePlace);
     // A reset says nothing of the current row: the text follows the new list here.

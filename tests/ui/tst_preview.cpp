@@ -335,8 +335,8 @@ void PreviewTest::staleCheckDropped()
             while (!held.release)
                 QThread::msleep(1);
             held.sawCancel = cancel.load();
-            return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping,
-                                  inputs.options);
+            return std::optional(CompactOf(*CheckTimeRemap(*inputs.source, inputs.startFrame,
+                                                           *inputs.mapping, inputs.options)));
         }
         return CheckExport(inputs, cancel);
     });
@@ -395,7 +395,7 @@ void PreviewTest::checkThatCannotFinish()
     const QStringList before = Rows(preview->FileModel());
     QSignalSpy updated(preview, &TfmPreview::Updated);
     preview->SetCheckRunner(
-        [](const CheckInputs&, const std::atomic<bool>&) -> std::optional<Diagnostics> {
+        [](const CheckInputs&, const std::atomic<bool>&) -> std::optional<CompactCheck> {
             throw std::bad_alloc();
         });
     QTRY_COMPARE(updated.count(), 1);
