@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include <exception>
+#include <utility>
 
 namespace {
 // The preview shows the records and the problems, kept compact a slice at a time: the other
@@ -110,10 +111,14 @@ void PreviewChecker::SetActive(bool active)
 {
     active_ = active;
     if (!active) {
-        // What was reported is let go with the window's lists.
+        // What was reported is let go with the window's lists, and the lines read for it
+        // here: a closed preview holds nothing of a large text.
         delay_.stop();
         CancelRunning();
         reported_ = 0;
+        ++sourceRevision_; // a worker's lines still on their way are dropped
+        Discard(std::exchange(sourceLines_, nullptr));
+        Discard(std::exchange(mappingLines_, nullptr));
         return;
     }
     if (reported_ != generation_ && !cancel_)
