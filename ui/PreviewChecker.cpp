@@ -29,6 +29,7 @@ std::optional<CompactCheck> CheckForPreview(const CheckInputs& inputs, ImportTar
     const Diagnostics rest = check.Take();
     Append(compact, rest.items);
     compact.records.shrink_to_fit();
+    compact.findings.shrink_to_fit(); // held while the preview shows it
     compact.summary = rest.summary;
     compact.target = rest.target;
     return compact;
