@@ -517,9 +517,14 @@ void MappingWindowTest::previewImportTarget()
         items << targets.itemText(i);
     QCOMPARE(items, titles);
     QCOMPARE(targets.currentIndex(), 0);
+    // Only Blender's check speaks for Blender's importer, and the export writes the file all
+    // the same: a warning, not a failure.
     const QString decimal = QStringLiteral(
-        "Frame '2.5' is not a whole number: Blender's importer stops there. Turn on Convert "
-        "Frame No. to Integer.");
+        "Frame '2.5' is not a whole number: importers that place keys on whole frames may drop "
+        "or move it. To round the frames, turn on Convert Frame No. to Integer.");
+    const QString blenderDecimal = QStringLiteral(
+        "Frame '2.5' is not a whole number: Blender's importer stops at a decimal frame and "
+        "imports nothing. To round the frames, turn on Convert Frame No. to Integer.");
     QCOMPARE(ProblemTexts(*preview), QStringList{"Warning " + decimal});
 
     const auto choose = [&](ImportTarget target) {
@@ -527,8 +532,8 @@ void MappingWindowTest::previewImportTarget()
         QVERIFY(QTest::qWaitFor([preview] { return preview->Current(); }));
     };
     choose(ImportTarget::Blender);
-    QCOMPARE(ProblemTexts(*preview), QStringList{"Failure " + decimal});
-    QCOMPARE(preview->lbSummary->text(), "2 records, 0 warnings, 1 failure");
+    QCOMPARE(ProblemTexts(*preview), QStringList{"Warning " + blenderDecimal});
+    QCOMPARE(preview->lbSummary->text(), "2 records, 1 warning, 0 failures");
 
     choose(ImportTarget::OpenToonz); // "Rest" is "rest" in any case; "AH" is none of the ten
     const QString notTen = QStringLiteral(
