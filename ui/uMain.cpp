@@ -147,6 +147,8 @@ void TfmMain::OpenMapping()
         return;
     }
     ReplaceMemoLines(*mmVisemesMapping, lines);
+    if (const QString note = MappingFileNote(*fileName, lines); !note.isEmpty())
+        ShowNoteMessage(note);
 }
 
 void TfmMain::SaveMappingAs()
