@@ -55,8 +55,8 @@ void ConvertAscii(benchmark::State& state)
     state.counters["peak_MiB"] = peak.AddedMiB();
 }
 
-// The check of the same rows, as the window runs it beside the paste: one thread, every line
-// recorded.
+// The check of the same rows, as the window's preview runs it beside the paste: one thread,
+// the records and the problems kept.
 void Check(benchmark::State& state)
 {
     const qsizetype rows = state.range(0);
@@ -66,10 +66,11 @@ void Check(benchmark::State& state)
     const PeakMemory peak;
     qsizetype warnings = 0;
     for (auto _ : state) {
-        const std::optional<Diagnostics> checked =
-            CheckTimeRemap(source, startFrame, mapping, ConversionOptions{true, u'.'});
-        warnings = checked->summary.warnings;
-        benchmark::DoNotOptimize(checked->items.data());
+        TimeRemapCheck check(source, startFrame, mapping, ConversionOptions{true, u'.'});
+        check.KeepInfo(InfoKept::Records);
+        const Diagnostics checked = check.Take();
+        warnings = checked.summary.warnings;
+        benchmark::DoNotOptimize(checked.items.data());
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["peak_MiB"] = peak.AddedMiB();

@@ -83,6 +83,15 @@ void TargetSummary::Finalize()
         line("  distinct values (ms)", distinct * 1e3, "", "none", "");
         line("  one value (ms)", repeated * 1e3, "", "none", "");
     }
+    if (const Figure* f = Find("preview/memory/" + big + "/iterations:1")) {
+        const double cost = f->counters.at("open_costs_MiB");
+        line("the preview open, 1 000 000 rows pasted: more than closed (MiB)", cost, "", "<= 64",
+             Verdict(cost <= 64));
+        line("  resident with it closed, open, closed again (MiB)", f->counters.at("closed_MiB"),
+             "", "none", "");
+        line("  open", f->counters.at("open_MiB"), "", "none", "");
+        line("  closed again", f->counters.at("closed_again_MiB"), "", "none", "");
+    }
     if (const double t = Seconds("export/" + big); t > 0)
         line("export of 1 000 000 rows through the window (s)", t, "", "<= 0.3", Verdict(t <= 0.3));
     // Growth is judged on the work, the processor time of all threads; large texts are

@@ -228,6 +228,40 @@ double Median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// What the preview holds with the block pasted: the resident memory with it open and its
+// check shown, beside that with it closed before and after (the free heap handed back each
+// time).
+void PreviewMemory(benchmark::State& state)
+{
+    const qsizetype rows = state.range(0);
+    TfmMain& window = *fmMain;
+    Paste(*window.mmSource, rows);
+    const auto resident = [] {
+        const PeakMemory settled; // hands back free heap memory
+        return PeakMemory::ResidentMiB();
+    };
+    double closed = 0, open = 0, closedAgain = 0;
+    for (auto _ : state) {
+        closed = resident();
+        window.miPreview->trigger();
+        auto* preview = window.findChild<TfmPreview*>();
+        if (!preview || !RunUntil([preview] { return preview->Current(); })) {
+            state.SkipWithError("the preview did not show its check");
+            break;
+        }
+        open = resident();
+        window.miPreview->trigger();
+        // What the closed preview lets go is freed on its worker.
+        RunUntil([] { return false; }, 500);
+        closedAgain = resident();
+    }
+    state.counters["closed_MiB"] = closed;
+    state.counters["open_MiB"] = open;
+    state.counters["closed_again_MiB"] = closedAgain;
+    state.counters["open_costs_MiB"] = open - closed;
+    Empty(*window.mmSource);
+}
+
 // Keystrokes in Start Frame with the block pasted and the preview open, at a typing pace that
 // lets the preview's check start between them (and, for a large block, be cancelled by the
 // next): each timed from the key to the event loop idle again. Afterwards, the time from one
@@ -287,6 +321,10 @@ void RegisterWindowBenchmarks(const BenchPlan& plan)
     plan.Apply(benchmark::RegisterBenchmark("clear_and_undo", ClearAndUndo));
     plan.Apply(benchmark::RegisterBenchmark("export", ExportThroughDialog));
     plan.Apply(benchmark::RegisterBenchmark("export/no_dialog", ExportWithoutDialog));
+    benchmark::internal::Benchmark* const memory =
+        benchmark::RegisterBenchmark("preview/memory", PreviewMemory);
+    plan.Apply(memory);
+    memory->Iterations(1);
     benchmark::internal::Benchmark* const keystroke =
         benchmark::RegisterBenchmark("preview/start_frame_key", PreviewKeystroke);
     plan.Apply(keystroke);

@@ -21,6 +21,7 @@
 //             ShowProblem(d.memo, d.line, KindId(d.kind), d.Message());
 //     ShowSummary(FormatSummary(checked->summary));
 
+#include "convert/CheckKinds.h"
 #include "convert/ImportTargets.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
@@ -33,67 +34,14 @@
 #include <optional>
 #include <vector>
 
-// In rising order of weight.
-enum class Severity : quint8 {
-    Info,    // what the export does with a line: Written, or one of the Skipped kinds
-    Note,    // about the whole text or the mapping; nothing goes wrong in the file
-    Warning, // written, but an importer is likely to read it otherwise than meant
-    Failure, // the export stops with an error and writes no file; under an import target
-             // also a file that the target's reader stops on (ImportTargets.h)
-};
+// Who reads a message: the window names its controls, the command line its options.
+enum class Surface : quint8 { Window, CommandLine };
 
-// Where a diagnostic's line lies.
-enum class Memo : quint8 {
-    Source,     // the keyframe text ("Source Visemes")
-    Mapping,    // the visemes mapping ("Visemes Match")
-    StartFrame, // the Start Frame text; line is 0
+struct MessageContext
+{
+    Surface surface = Surface::Window;
+    ImportTarget target = ImportTarget::Generic; // the reader whose words a rule takes
 };
-
-// What a diagnostic says. The values and their ids (KindId) never change meaning; new kinds
-// are added at the end.
-enum class DiagnosticKind : quint8 {
-    // Info, one per source line the export examines or passes over
-    Written,            // "written": a record line; frameText and viseme hold it
-    BeforeRows,         // "before-rows": above the Time Remap line
-    MarkerLine,         // "marker-line": the Time Remap line
-    AfterMarker,        // "after-marker": the line right after it, never converted
-    FirstLine,          // "first-line": line 1 of a text without a Time Remap line
-    NotTwoFields,       // "not-two-fields": count is 1, or 3 for three or more
-    BlankLine,          // "blank-line": no field at all
-                        // Failure
-    UnreadableFrame,    // "unreadable-frame": the frame field is no number; text holds it
-    FrameOutOfRange,    // "frame-out-of-range": frame plus start offset beyond 32 bits
-    StartFrameRejected, // "start-frame-rejected": Message() is the export's error box text
-                        // Warning, on a written line
-    UnmappedValue,      // "unmapped-value": text is the value; an empty viseme is written
-    FrameBelowOne,      // "frame-below-one"
-    FrameNotRising,     // "frame-not-rising": count is the earlier line, text its frame text
-    DecimalFrame,       // "decimal-frame": switch off, the frame text is no whole number
-    VisemeSeparator,    // "viseme-separator": the viseme holds a blank or a TAB
-    Unencodable,        // "unencodable-character": text is the record part concerned
-                        // Note
-    NoMarker,           // "no-marker": rows are read from line 2 on
-    NoRows,             // "no-rows": the file holds the header line only
-    MappingWithoutSign, // "mapping-without-equals": a mapping line that never matches
-                        // Raised only under an import target (GenericKind false)
-    VisemeCaseVariant,  // "viseme-case-variant": a mapping line's viseme differs from the
-                        // one of an earlier line (count) only in case; text is this one's,
-                        // viseme the earlier one's
-    NotPrestonBlair,    // "not-preston-blair": a written viseme (text) is none of the ten
-    SecondKeyAtOne,     // "second-key-at-one": the second record's frame is 1 or lower
-};
-
-// The stable machine name of a kind, as listed above.
-QLatin1StringView KindId(DiagnosticKind kind) noexcept;
-// The severity of a kind without an import target; an import target's rule may set another
-// (SeverityFor).
-Severity SeverityOf(DiagnosticKind kind) noexcept;
-// False for the kinds that only an import target's rules raise.
-bool GenericKind(DiagnosticKind kind) noexcept;
-// "info", "note", "warning", "failure".
-QLatin1StringView SeverityId(Severity severity) noexcept;
-// "source", "mapping", "start-frame".
-QLatin1StringView MemoId(Memo memo) noexcept;
 
 struct Diagnostic
 {
@@ -111,16 +59,15 @@ struct Diagnostic
     // UnmappedValue: the value reads as a number that is not whole, as times in seconds do.
     bool valueLooksLikeTime = false;
 
-    // One short English sentence or two: what is wrong and what to do.
-    QString Message() const;
+    // One short English sentence or two: what is wrong and what to do (CheckTexts.cpp).
+    QString Message(const MessageContext& context = {}) const;
 };
 
 struct DiagnosticsSummary
 {
     qsizetype records = 0;  // Written lines: the record lines after the header line
     qsizetype warnings = 0; // diagnostics of severity Warning
-    qsizetype failures = 0; // diagnostics of severity Failure; any one means no file (or,
-                            // under an import target, one that its reader stops on)
+    qsizetype failures = 0; // diagnostics of severity Failure; any one means no file
     qsizetype notes = 0;    // diagnostics of severity Note
 };
 
@@ -128,15 +75,19 @@ struct Diagnostics
 {
     // First those of line 0 (start frame, then the whole text), then the mapping's in line
     // order, then the source's in line order; on one line the Info first, then its warnings.
-    // Every source line has exactly one Info or Failure of the export's own; an import
-    // target may add a Failure to a written line.
+    // Every source line has exactly one Info or Failure of the export's own.
     std::vector<Diagnostic> items;
     DiagnosticsSummary summary;
+    ImportTarget target = ImportTarget::Generic; // the reader checked for
 };
 
-// "1 042 records, 3 warnings, 1 failure": digit groups of three split by a narrow no-break
-// space (U+202F) or the given separator, singular for one.
+// "1 042 records, 3 warnings, 1 failure", and ", 2 notes" when there are notes: digit groups
+// of three split by a narrow no-break space (U+202F) or the given separator, singular for one.
 QString FormatSummary(const DiagnosticsSummary& summary, QChar groupSeparator = QChar(0x202F));
+
+// Which Info a check keeps: every one, the records only (what a view of the file shows), or
+// none (for a caller that shows problems only).
+enum class InfoKept : quint8 { All, Records, None };
 
 // A check that runs in slices, for a caller that keeps its thread responsive or drops a check
 // that went stale between slices. source and mapping must outlive it. A check that was moved
@@ -158,6 +109,15 @@ public:
     bool Done() const noexcept;
     // The diagnostics, once Done; the check is spent afterwards.
     Diagnostics Take();
+    // The diagnostics found since the last call, for a caller that shows them as they come and
+    // keeps none: once it is called, memory does not grow with the lines, and Take returns only
+    // what was found after (no-rows then comes last).
+    std::vector<Diagnostic> TakeFound();
+    // Which Info of each line (Written, passed over, rounded) is kept; those that are not are
+    // only counted. Set before the first Continue.
+    void KeepInfo(InfoKept keep) noexcept;
+    // What was found so far, taken or not.
+    const DiagnosticsSummary& Summary() const noexcept;
 
 private:
     struct State;

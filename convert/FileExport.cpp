@@ -16,8 +16,9 @@ QByteArray SourceText(platform::InputFile& source, qint64 mostStreamBytes)
     return std::move(*text);
 }
 
-// The mapping as bytes when it is all ASCII.
-std::optional<AsciiLines> AsciiMapping(const MappingText& mapping)
+} // namespace
+
+std::optional<AsciiLines> AsciiMappingLines(const MappingText& mapping)
 {
     if (const auto* lines = std::get_if<QStringList>(&mapping))
         return AsciiLines::FromAsciiLines(*lines);
@@ -25,13 +26,11 @@ std::optional<AsciiLines> AsciiMapping(const MappingText& mapping)
     return AsciiLines::FromAscii(bytes);
 }
 
-} // namespace
-
 ConvertedSource ConvertFile(platform::InputFile& source, qint64 startOffset,
                             const MappingText& mapping, const ConversionOptions& options,
                             qint64 mostStreamBytes, const ReadHook& hook)
 {
-    const std::optional<AsciiLines> asciiMapping = AsciiMapping(mapping);
+    const std::optional<AsciiLines> asciiMapping = AsciiMappingLines(mapping);
     if (asciiMapping && source.Regular()) {
         if (auto parts = ConvertAsciiFile(source, SignatureSize(source), startOffset, *asciiMapping,
                                           options, hook))
@@ -70,4 +69,13 @@ TextLines MappingLines(const MappingText& mapping)
 TextLines ReadFileLines(platform::InputFile& source, qint64 mostStreamBytes)
 {
     return DecodedLines(SourceText(source, mostStreamBytes));
+}
+
+void ReadFileForCheck(platform::InputFile& source, qint64 mostStreamBytes,
+                      const std::function<bool(const platform::InputFile&, qint64)>& pieces,
+                      const std::function<void(const TextLines&)>& whole)
+{
+    if (source.Regular() && pieces(source, SignatureSize(source)))
+        return;
+    whole(DecodedLines(SourceText(source, mostStreamBytes)));
 }

@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 #include <variant>
 #include <vector>
 
@@ -44,6 +47,17 @@ TextLines ReadFileLines(platform::InputFile& source, qint64 mostStreamBytes);
 
 // UTF-8 bytes (without a signature) as the memo's lines.
 TextLines DecodedLines(const QByteArray& bytes);
+
+// The check's reading of the source, which is ConvertFile's: pieces(file, begin) on a regular
+// file (begin where the text begins, after a signature), which returns false to have the whole
+// text instead; then, when it did or the source is no regular file, whole(lines) with the
+// text's lines as ReadFileLines reads them. Throws as ConvertFile.
+void ReadFileForCheck(platform::InputFile& source, qint64 mostStreamBytes,
+                      const std::function<bool(const platform::InputFile&, qint64)>& pieces,
+                      const std::function<void(const TextLines&)>& whole);
+
+// The mapping as bytes when it is all ASCII.
+std::optional<AsciiLines> AsciiMappingLines(const MappingText& mapping);
 
 // The mapping's lines as the conversion reads them.
 TextLines MappingLines(const MappingText& mapping);

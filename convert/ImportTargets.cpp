@@ -1,6 +1,6 @@
 #include "convert/ImportTargets.h"
 
-#include "convert/Diagnostics.h"
+#include "convert/CheckKinds.h"
 #include "convert/VisemeLookup.h"
 
 #include <algorithm>
@@ -13,8 +13,9 @@ using enum DiagnosticKind;
 // Why each row holds is what the reader does with the file.
 constexpr ImportRule kRules[] = {
     // Blender reads each frame with Python's int(): a frame such as 12.5 raises an error that
-    // ends the whole import, so the file is no use there.
-    {ImportTarget::Blender, DecimalFrame, Severity::Failure},
+    // ends the whole import, so the file is no use there. The export writes it all the same:
+    // a warning in Blender's words, not a failure of the export.
+    {ImportTarget::Blender, DecimalFrame, Severity::Warning},
     // Blender looks a viseme up among the shape keys by its exact name, case included: two
     // names that differ only in case need two shape keys, where one was likely meant.
     {ImportTarget::Blender, VisemeCaseVariant, Severity::Note},
@@ -33,6 +34,17 @@ constexpr ImportRule kRules[] = {
     {ImportTarget::Moho, FrameBelowOne, Severity::Warning},
     {ImportTarget::Moho, FrameNotRising, Severity::Warning},
 };
+
+constexpr bool NoRuleFails()
+{
+    for (const ImportRule& rule : kRules) {
+        if (rule.severity == Severity::Failure)
+            return false;
+    }
+    return true;
+}
+// Failure means that the export writes no file, which no reader changes.
+static_assert(NoRuleFails());
 
 constexpr std::array<QStringView, 10> kPrestonBlair = {u"rest", u"AI", u"E",   u"O",  u"U",
                                                        u"FV",   u"L",  u"MBP", u"WQ", u"etc"};

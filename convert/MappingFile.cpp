@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 
 constexpr QByteArrayView kSignature("\xEF\xBB\xBF");
@@ -150,6 +152,18 @@ QStringList ReadMappingFile(const QString& fileName)
     std::optional<QStringList> lines = LinesOfText(ReadMappingBytes(fileName), nullptr);
     Q_ASSERT(lines); // ReadMappingBytes gives UTF-8 only
     return lines ? *std::move(lines) : QStringList();
+}
+
+QString MappingFileNote(const QString& fileName, const QStringList& lines)
+{
+    if (std::any_of(lines.begin(), lines.end(),
+                    [](const QString& line) { return line.contains(u'='); }))
+        return {};
+    return QStringLiteral("The mapping \"%1\" holds no value=viseme line: no value finds a "
+                          "viseme, and every record is written with an empty one. If it is "
+                          "keyframe text, paste it into Source Visemes instead; Ctrl+Z in Visemes "
+                          "Match takes the opening back.")
+        .arg(Shown(fileName));
 }
 
 void WriteMappingFile(const QString& fileName, const QStringList& lines)

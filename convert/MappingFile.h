@@ -58,6 +58,11 @@ QByteArray ReadMappingBytes(const QString& fileName);
 // Throws MappingFileError.
 QStringList ReadMappingFile(const QString& fileName);
 
+// What to tell the user who opened fileName as a mapping and got lines: empty when a line
+// holds "=", else that none does (an empty file, or keyframe text opened by mistake), so that
+// no value finds a viseme.
+QString MappingFileNote(const QString& fileName, const QStringList& lines);
+
 // Writes the lines as a mapping file (MappingFileBytes). The file is replaced only when all of
 // it is written: a failure leaves an earlier file of the name as it was. Throws
 // MappingFileError.

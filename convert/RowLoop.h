@@ -42,8 +42,8 @@ ORVALEN_ALWAYS_INLINE FrameReading ReadFrame(Units<Char> field, qsizetype readab
 //   sink.Skipped(line, fieldCount)        a line of other than two fields (3 for three or more)
 //   sink.Failed(line, frameField, reading) a frame field the switch cannot convert; the record
 //                                          is not added, and the loop goes on when Failed returns
-//   sink.Written(line, frame, value, viseme) a record added; frame is a qint32 with the switch on,
-//                                          the frame field otherwise
+//   sink.Written(line, frame, field, value, viseme) a record added; frame is the qint32 read from
+//                                          the frame field with the switch on, the field otherwise
 // Output has AddNumberRecord and AddPaddedRecord as BasicOutputLineList has. Inline: the export's
 // sink and output must cost nothing beyond the record.
 template <class Char, class Output, class Sink>
@@ -75,10 +75,10 @@ ORVALEN_ALWAYS_INLINE void VisitRows(const BasicTextLines<Char>& source, qsizety
                 continue;
             }
             output.AddNumberRecord(frame, viseme);
-            sink.Written(i, frame, fields.second, viseme);
+            sink.Written(i, frame, fields.first, fields.second, viseme);
         } else {
             output.AddPaddedRecord(fields.first, viseme);
-            sink.Written(i, fields.first, fields.second, viseme);
+            sink.Written(i, fields.first, fields.first, fields.second, viseme);
         }
     }
 }

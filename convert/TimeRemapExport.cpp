@@ -11,8 +11,14 @@ template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{
 template <class Char>
 [[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field, FrameReading reading)
 {
-    // A field may be 100 000 digits long.
-    throw ConversionError(line, ToString(field.substr(0, 40)), reading == FrameReading::OutOfRange);
+    // A field may be 100 000 digits long; a cut never splits a character in two.
+    constexpr size_t kMost = 40;
+    size_t kept = std::min(field.size(), kMost);
+    if constexpr (sizeof(Char) == 2) {
+        if (kept < field.size() && QChar::isHighSurrogate(field[kept - 1]))
+            --kept;
+    }
+    throw ConversionError(line, ToString(field.substr(0, kept)), reading == FrameReading::OutOfRange);
 }
 
 // The export's sink: nothing to record; the first frame that cannot be converted ends it.
@@ -25,7 +31,7 @@ struct ExportSink
         ThrowUnreadableFrame(line, field, reading);
     }
     template <class Frame, class Char>
-    void Written(qsizetype, Frame, Units<Char>, Units<Char>) noexcept
+    void Written(qsizetype, Frame, Units<Char>, Units<Char>, Units<Char>) noexcept
     {}
 };
 

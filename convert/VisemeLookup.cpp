@@ -155,19 +155,39 @@ ValueLookup<Char>::ValueLookup(const BasicTextLines<Char>& mapping,
     : index_(mapping), valueFps_(options.valueFps), decimalSeparator_(options.decimalSeparator)
 {}
 
-template <class Char> Units<Char> ValueLookup<Char>::Find(Units<Char> value) const noexcept
+namespace {
+// find(key) for the key that value stands for: with value times the plain decimal text of its
+// frame when it is a number, the value itself otherwise.
+template <class Char, class Find>
+Units<Char> FindValue(Units<Char> value, const std::optional<ValueFps>& fps, QChar separator,
+                      Find&& find)
 {
-    if (valueFps_) {
-        if (const std::optional<qint64> frame = ValueFrame(value, *valueFps_, decimalSeparator_)) {
+    if (fps) {
+        if (const std::optional<qint64> frame = ValueFrame(value, *fps, separator)) {
             char digits[24];
             const char* const end = std::to_chars(digits, digits + sizeof digits, *frame).ptr;
             Char text[sizeof digits];
             const size_t length = size_t(end - digits);
             std::copy_n(digits, length, text);
-            return index_.Find(Units<Char>(text, length));
+            return find(Units<Char>(text, length));
         }
     }
-    return index_.Find(value);
+    return find(value);
+}
+} // namespace
+
+template <class Char> Units<Char> ValueLookup<Char>::Find(Units<Char> value) const noexcept
+{
+    return FindValue(value, valueFps_, decimalSeparator_,
+                     [this](Units<Char> key) { return index_.Find(key); });
+}
+
+template <class Char>
+Units<Char> LookupValueViseme(Units<Char> value, const BasicTextLines<Char>& mapping,
+                              const ConversionOptions& options)
+{
+    return FindValue(value, options.valueFps, options.decimalSeparator,
+                     [&mapping](Units<Char> key) { return LookupViseme(key, mapping); });
 }
 
 template Units<char16_t> LookupViseme(Units<char16_t>, const TextLines&);
@@ -176,3 +196,6 @@ template class MappingIndex<char16_t>;
 template class MappingIndex<char>;
 template class ValueLookup<char16_t>;
 template class ValueLookup<char>;
+template Units<char16_t> LookupValueViseme(Units<char16_t>, const TextLines&,
+                                           const ConversionOptions&);
+template Units<char> LookupValueViseme(Units<char>, const AsciiLines&, const ConversionOptions&);

@@ -77,6 +77,12 @@ private:
     QChar decimalSeparator_;
 };
 
+// ValueLookup's answer by a scan of the mapping (LookupViseme), for a caller that looks up a
+// few values and would spend more on building the index.
+template <class Char>
+Units<Char> LookupValueViseme(Units<Char> value, const BasicTextLines<Char>& mapping,
+                              const ConversionOptions& options);
+
 // ValueLookup with the recent answers in front of it, for one thread's row loop. Rows repeat
 // a few values: one slot per place of a fixed table (a new value takes over its slot, so
 // memory stays small however many values there are). Keys are compared exactly, so every

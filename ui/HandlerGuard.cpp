@@ -15,6 +15,15 @@ void ShowErrorMessage(const QString& text)
     box.exec();
 }
 
+void ShowNoteMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Note"), text, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
 namespace {
 QString CurrentFailureMessage()
 {

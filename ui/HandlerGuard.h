@@ -12,6 +12,8 @@
 // The error message box: modal over the active window, caption "Error", the error icon,
 // one "OK" button. Returns when the user has closed it.
 void ShowErrorMessage(const QString& text);
+// The same for a note: nothing failed, but the user is to know.
+void ShowNoteMessage(const QString& text);
 
 // Shows the failure being handled in the error box; call only from a catch block.
 void ShowCurrentFailure() noexcept;

@@ -8,26 +8,50 @@
 #include <QTextDocument>
 
 #include <exception>
+#include <utility>
 
-std::optional<Diagnostics> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel)
+namespace {
+// The preview shows the records and the problems, kept compact a slice at a time: the other
+// Info are only counted.
+std::optional<CompactCheck> CheckForPreview(const CheckInputs& inputs, ImportTarget target,
+                                            const std::atomic<bool>& cancel)
 {
-    return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
-                          &cancel);
+    TimeRemapCheck check(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
+                         target);
+    check.KeepInfo(InfoKept::Records);
+    CompactCheck compact;
+    compact.records.reserve(size_t(inputs.source->Count()));
+    do {
+        if (cancel.load(std::memory_order_relaxed))
+            return std::nullopt;
+        Append(compact, check.TakeFound());
+    } while (!check.Continue(kCheckSlice));
+    const Diagnostics rest = check.Take();
+    Append(compact, rest.items);
+    compact.records.shrink_to_fit();
+    compact.findings.shrink_to_fit(); // held while the preview shows it
+    compact.summary = rest.summary;
+    compact.target = rest.target;
+    return compact;
+}
+} // namespace
+
+std::optional<CompactCheck> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel)
+{
+    return CheckForPreview(inputs, ImportTarget::Generic, cancel);
 }
 
 CheckRunner CheckExportFor(ImportTarget target)
 {
     return [target](const CheckInputs& inputs, const std::atomic<bool>& cancel) {
-        return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
-                              target, &cancel);
+        return CheckForPreview(inputs, target, cancel);
     };
 }
 
 PreviewChecker::PreviewChecker(const ExportControls& controls, QObject* parent)
     : QObject(parent), controls_(controls)
 {
-    // One check at a time; a cancelled one gives way within a slice of lines.
-    worker_.setMaxThreadCount(1);
+    // One check at a time (one worker); a cancelled one gives way within a slice of lines.
     delay_.setSingleShot(true);
     delay_.setInterval(kDelayMs);
     connect(&delay_, &QTimer::timeout, this, [this] { Guarded([this] { CheckNow(); }); });
@@ -50,8 +74,22 @@ void PreviewChecker::OptionsChanged()
 
 PreviewChecker::~PreviewChecker()
 {
+    // The worker's thread ends with it, once the tasks posted are done.
     CancelRunning();
-    worker_.waitForDone();
+}
+
+void PreviewChecker::Send(std::function<void()> delivery)
+{
+    if (mailbox_.Put(std::move(delivery)))
+        QMetaObject::invokeMethod(this, "TakeDeliveries", Qt::QueuedConnection);
+}
+
+void PreviewChecker::TakeDeliveries()
+{
+    Guarded([this] {
+        for (std::function<void()>& delivery : mailbox_.TakeAll())
+            delivery();
+    });
 }
 
 void PreviewChecker::CancelRunning()
@@ -74,10 +112,14 @@ void PreviewChecker::SetActive(bool active)
 {
     active_ = active;
     if (!active) {
-        // What was reported is let go with the window's lists.
+        // What was reported is let go with the window's lists, and the lines read for it
+        // here: a closed preview holds nothing of a large text.
         delay_.stop();
         CancelRunning();
         reported_ = 0;
+        ++sourceRevision_; // a worker's lines still on their way are dropped
+        Discard(std::exchange(sourceLines_, nullptr));
+        Discard(std::exchange(mappingLines_, nullptr));
         return;
     }
     if (reported_ != generation_ && !cancel_)
@@ -117,36 +159,35 @@ void PreviewChecker::CheckNow()
     inputs.startFrame = controls_.startFrame->text();
     inputs.options = controls_.options();
 
-    worker_.start([this, generation, revision = sourceRevision_, cancel, runner = runner_,
-                   inputs = std::move(inputs), sourceText = std::move(sourceText)]() mutable {
+    worker_.Post([this, generation, revision = sourceRevision_, cancel, runner = runner_,
+                  inputs = std::move(inputs), sourceText = std::move(sourceText)]() mutable {
         try {
             if (!inputs.source) {
                 inputs.source =
                     std::make_shared<const TextLines>(TextLines::FromText(std::move(sourceText)));
-                QMetaObject::invokeMethod(
-                    this, [this, revision, lines = inputs.source] { SourceRead(revision, lines); },
-                    Qt::QueuedConnection);
+                // Passed on, not copied: Discard frees only what nothing else holds.
+                Send([this, revision, lines = inputs.source]() mutable {
+                    SourceRead(revision, std::move(lines));
+                });
             }
             if (cancel->load(std::memory_order_relaxed))
                 return;
-            std::optional<Diagnostics> checked = runner(inputs, *cancel);
+            std::optional<CompactCheck> checked = runner(inputs, *cancel);
             if (!checked || cancel->load(std::memory_order_relaxed))
                 return;
-            auto arranged = std::make_shared<const CheckedExport>(Arrange(std::move(*checked)));
-            QMetaObject::invokeMethod(
-                this, [this, generation, arranged] { Finished(generation, arranged); },
-                Qt::QueuedConnection);
+            CheckedText text{inputs.source, inputs.mapping, inputs.startFrame, inputs.options,
+                             checked->target};
+            auto arranged = std::make_shared<const CheckedExport>(
+                Arrange(std::move(*checked), std::move(text)));
+            Send([this, generation, arranged = std::move(arranged)]() mutable {
+                Finished(generation, std::move(arranged));
+            });
         } catch (const std::exception& e) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation, what = QString::fromUtf8(e.what())] {
-                    Stopped(generation, what);
-                },
-                Qt::QueuedConnection);
+            Send([this, generation, what = QString::fromUtf8(e.what())] {
+                Stopped(generation, what);
+            });
         } catch (...) {
-            QMetaObject::invokeMethod(
-                this, [this, generation] { Stopped(generation, QStringLiteral("Unknown error")); },
-                Qt::QueuedConnection);
+            Send([this, generation] { Stopped(generation, QStringLiteral("Unknown error")); });
         }
     });
 }
@@ -183,5 +224,5 @@ void PreviewChecker::Discard(std::shared_ptr<const void> large)
 {
     if (large.use_count() != 1)
         return;
-    worker_.start([large = std::move(large)]() mutable { large.reset(); });
+    worker_.Post([large = std::move(large)]() mutable { large.reset(); });
 }

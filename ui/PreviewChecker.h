@@ -1,11 +1,11 @@
 #pragma once
 
 #include "convert/Diagnostics.h"
+#include "ui/CheckWorker.h"
 #include "ui/PreviewModels.h"
 
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -28,10 +28,10 @@ struct CheckInputs
 // Runs one check on a worker thread: reads its inputs only, looks at cancel now and then and
 // returns nothing once it is set.
 using CheckRunner =
-    std::function<std::optional<Diagnostics>(const CheckInputs&, const std::atomic<bool>& cancel)>;
+    std::function<std::optional<CompactCheck>(const CheckInputs&, const std::atomic<bool>& cancel)>;
 
 // The check that the export's settings call for.
-std::optional<Diagnostics> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel);
+std::optional<CompactCheck> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel);
 // The same check with the rules of the program that will read the file.
 CheckRunner CheckExportFor(ImportTarget target);
 
@@ -82,6 +82,10 @@ signals:
     void Failed(const QString& what);
 
 private:
+    // On the GUI thread: runs what the worker sent.
+    Q_INVOKABLE void TakeDeliveries();
+    // On the worker: has delivery run on the GUI thread.
+    void Send(std::function<void()> delivery);
     void Changed();
     void SourceRead(quint64 revision, std::shared_ptr<const TextLines> lines);
     void Finished(quint64 generation, std::shared_ptr<const CheckedExport> checked);
@@ -101,5 +105,6 @@ private:
     quint64 sourceRevision_ = 0;
     std::shared_ptr<const TextLines> sourceLines_;
     std::shared_ptr<const TextLines> mappingLines_;
-    QThreadPool worker_;
+    Mailbox mailbox_;
+    CheckWorker worker_; // last: its thread ends before the members its tasks use
 };

@@ -5,27 +5,34 @@
 #include <QApplication>
 #include <QStyle>
 
+#include <algorithm>
 #include <limits>
 
-CheckedExport Arrange(Diagnostics diagnostics)
+CheckedExport Arrange(CompactCheck check, CheckedText text)
 {
     CheckedExport arranged;
-    arranged.records.reserve(size_t(diagnostics.summary.records));
-    arranged.problems.reserve(size_t(diagnostics.summary.warnings + diagnostics.summary.failures +
-                                     diagnostics.summary.notes));
-    const std::vector<Diagnostic>& items = diagnostics.items;
-    for (size_t i = 0; i < items.size(); ++i) {
-        const Diagnostic& d = items[i];
-        if (d.kind == DiagnosticKind::Written) {
-            arranged.records.push_back(qsizetype(i));
-        } else if (d.severity != Severity::Info) {
-            if (d.severity == Severity::Failure && d.memo == Memo::Source &&
-                arranged.firstSourceFailure < 0)
-                arranged.firstSourceFailure = qsizetype(arranged.problems.size());
-            arranged.problems.push_back(qsizetype(i));
-        }
+    const std::vector<Finding>& findings = check.findings;
+    for (size_t i = 0; i < findings.size(); ++i) {
+        if (!StopsExport(findings[i].kind))
+            continue;
+        if (findings[i].memo == Memo::Source && arranged.firstSourceFailure < 0)
+            arranged.firstSourceFailure = qsizetype(i);
+        if (arranged.stop < 0)
+            arranged.stop = qsizetype(i);
     }
-    arranged.diagnostics = std::move(diagnostics);
+    arranged.recordsWritten = qsizetype(check.records.size());
+    if (arranged.stop >= 0) {
+        // Nothing at or after the line the export stops at is written; a rejected start frame
+        // stops it before any line is read.
+        const Finding& stop = findings[size_t(arranged.stop)];
+        arranged.recordsWritten =
+            stop.memo == Memo::StartFrame
+                ? 0
+                : std::lower_bound(check.records.begin(), check.records.end(), stop.line) -
+                      check.records.begin();
+    }
+    arranged.check = std::move(check);
+    arranged.text = std::move(text);
     return arranged;
 }
 
@@ -44,19 +51,32 @@ void WrittenFileModel::Show(std::shared_ptr<const CheckedExport> checked)
     endResetModel();
 }
 
+QString NoFileText(const Finding& stop)
+{
+    if (stop.memo == Memo::StartFrame)
+        return QStringLiteral("No file is written: the export rejects the start frame before it "
+                              "reads a line.");
+    return QStringLiteral("No file is written: the export stops at line %1 with \"Error "
+                          "Source!\". The records it reads before that line follow.")
+        .arg(stop.line);
+}
+
 PreviewPlace WrittenFileModel::Place(int row) const
 {
-    if (!checked_ || row <= 0 || size_t(row) > checked_->records.size())
+    if (checked_ && row == 0 && checked_->stop >= 0) {
+        const Finding& stop = checked_->check.findings[size_t(checked_->stop)];
+        return {stop.memo, qsizetype(stop.line)};
+    }
+    if (!checked_ || row <= 0 || row > checked_->recordsWritten)
         return {Memo::Source, 0};
-    const Diagnostic& d = checked_->diagnostics.items[size_t(checked_->records[size_t(row - 1)])];
-    return {d.memo, d.line};
+    return {Memo::Source, qsizetype(checked_->check.records[size_t(row - 1)])};
 }
 
 int WrittenFileModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !checked_)
         return 0;
-    return Rows(checked_->records.size() + 1);
+    return Rows(size_t(checked_->recordsWritten) + 1);
 }
 
 int WrittenFileModel::columnCount(const QModelIndex& parent) const
@@ -73,15 +93,21 @@ QVariant WrittenFileModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     if (index.row() == 0) {
+        if (checked_->stop >= 0) {
+            const Finding& stop = checked_->check.findings[size_t(checked_->stop)];
+            if (index.column() == LineColumn)
+                return stop.line > 0 ? QString::number(stop.line) : QString();
+            return NoFileText(stop);
+        }
         if (index.column() == LineColumn)
             return QString();
         return QString::fromLatin1(switchfile::kHeaderLine.data(),
                                    qsizetype(switchfile::kHeaderLine.size()));
     }
-    const Diagnostic& d =
-        checked_->diagnostics.items[size_t(checked_->records[size_t(index.row() - 1)])];
+    const quint32 line = checked_->check.records[size_t(index.row() - 1)];
     if (index.column() == LineColumn)
-        return QString::number(d.line);
+        return QString::number(line);
+    const Diagnostic d = ExpandRecord(line, checked_->text);
     return d.frameText + QChar(switchfile::kRecordSeparator) + d.viseme;
 }
 
@@ -99,24 +125,24 @@ void ProblemsModel::Show(std::shared_ptr<const CheckedExport> checked)
     endResetModel();
 }
 
-const Diagnostic& ProblemsModel::At(int row) const
+Diagnostic ProblemsModel::At(int row) const
 {
-    return checked_->diagnostics.items[size_t(checked_->problems[size_t(row)])];
+    return Expand(checked_->check.findings[size_t(row)], checked_->text);
 }
 
 PreviewPlace ProblemsModel::Place(int row) const
 {
-    if (!checked_ || row < 0 || size_t(row) >= checked_->problems.size())
+    if (!checked_ || row < 0 || size_t(row) >= checked_->check.findings.size())
         return {Memo::Source, 0};
-    const Diagnostic& d = At(row);
-    return {d.memo, d.line};
+    const Finding& f = checked_->check.findings[size_t(row)];
+    return {f.memo, qsizetype(f.line)};
 }
 
 int ProblemsModel::rowCount(const QModelIndex& parent) const
 {
     if (parent.isValid() || !checked_)
         return 0;
-    return Rows(checked_->problems.size());
+    return Rows(checked_->check.findings.size());
 }
 
 int ProblemsModel::columnCount(const QModelIndex& parent) const
@@ -166,11 +192,15 @@ QVariant ProblemsModel::data(const QModelIndex& index, int role) const
 {
     if (!checked_ || !index.isValid())
         return {};
-    const Diagnostic& d = At(index.row());
+    const Finding& f = checked_->check.findings[size_t(index.row())];
     if (role == Qt::DecorationRole && index.column() == SeverityColumn)
-        return SeverityIcon(d.severity);
+        return SeverityIcon(f.severity);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    const Diagnostic d = At(index.row()); // its texts made for the rows drawn only
+    const MessageContext context{Surface::Window, checked_->check.target};
     if (role == Qt::ToolTipRole && index.column() == ProblemColumn)
-        return d.Message();
+        return d.Message(context);
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
@@ -179,7 +209,7 @@ QVariant ProblemsModel::data(const QModelIndex& index, int role) const
     case SeverityColumn:
         return SeverityText(d.severity);
     default:
-        return d.Message();
+        return d.Message(context);
     }
 }
 

@@ -1,23 +1,28 @@
 #pragma once
 
-#include "convert/Diagnostics.h"
+#include "convert/CompactCheck.h"
 
 #include <QAbstractTableModel>
 
 #include <memory>
 #include <vector>
 
-// A check's diagnostics arranged for the preview: which are records of the file and which are
-// problems. Arranged on the thread that checked, so that the window only swaps it in.
+// A check arranged for the preview: the records of the file and the problems, compact, with
+// the inputs their texts are made from as rows are drawn. Arranged on the thread that
+// checked, so that the window only swaps it in.
 struct CheckedExport
 {
-    Diagnostics diagnostics;
-    std::vector<qsizetype> records;    // Written items, in line order
-    std::vector<qsizetype> problems;   // items above Info, in the check's order
+    CompactCheck check;
+    CheckedText text;
+    // The records before the line the export stops at: all of them when it writes the file.
+    qsizetype recordsWritten = 0;
     qsizetype firstSourceFailure = -1; // its row among the problems: the line the export stops at
+    // Where the export stops and writes no file (StopsExport): its row among the problems; -1
+    // when it writes the file.
+    qsizetype stop = -1;
 };
 
-CheckedExport Arrange(Diagnostics diagnostics);
+CheckedExport Arrange(CompactCheck check, CheckedText text);
 
 // Where a diagnostic points to in the main window.
 struct PreviewPlace
@@ -27,8 +32,9 @@ struct PreviewPlace
 };
 
 // The file as the export would write it: the header line, then one row per record with the
-// source line it comes from beside it. The records are only formatted as rows are drawn, so
-// that a million of them cost no more than a screenful.
+// source line it comes from beside it. When the export stops, the first row says so and where,
+// and only the records before that line follow. The records are only formatted as rows are drawn,
+// so that a million of them cost no more than a screenful.
 class WrittenFileModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -49,6 +55,9 @@ private:
     std::shared_ptr<const CheckedExport> checked_;
 };
 
+// The first row of the file pane when the export stops: "No file is written: ...".
+QString NoFileText(const Finding& stop);
+
 // The problems: failures, warnings and notes, each with the place it points to.
 class ProblemsModel : public QAbstractTableModel
 {
@@ -67,6 +76,6 @@ public:
                         int role = Qt::DisplayRole) const override;
 
 private:
-    const Diagnostic& At(int row) const;
+    Diagnostic At(int row) const;
     std::shared_ptr<const CheckedExport> checked_;
 };

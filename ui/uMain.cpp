@@ -193,6 +193,8 @@ void TfmMain::OpenMapping()
     }
     ReplaceMemoLines(*mmVisemesMapping, lines);
     FocusMapping();
+    if (const QString note = MappingFileNote(*fileName, lines); !note.isEmpty())
+        ShowNoteMessage(note);
 }
 
 void TfmMain::SaveMappingAs()

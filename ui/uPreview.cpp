@@ -1,8 +1,6 @@
 #include "ui/uPreview.h"
 
-#include "ui/ControlText.h"
 #include "ui/HandlerGuard.h"
-#include "ui/uMain.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -41,11 +39,12 @@ int TextWidth(const QWidget& widget, const QString& text)
 }
 } // namespace
 
-TfmPreview::TfmPreview(TfmMain& mainWindow)
-    : QMainWindow(&mainWindow, Qt::Window), main_(mainWindow),
-      checker_({mainWindow.mmSource, mainWindow.edFirstFrame, mainWindow.mmVisemesMapping,
-                [&mainWindow] { return mainWindow.Options(); }})
+TfmPreview::TfmPreview(TfmMain& mainWindow) : TfmPreview(MainWindowHost(mainWindow)) {}
+
+TfmPreview::TfmPreview(std::unique_ptr<PreviewHost> host)
+    : QMainWindow(&host->Window(), Qt::Window), host_(std::move(host)), checker_(host_->Inputs())
 {
+    QWidget& mainWindow = host_->Window();
     setupUi(this);
     // Closing the main window ends the run with the preview open.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -64,8 +63,7 @@ TfmPreview::TfmPreview(TfmMain& mainWindow)
     Lists->setStretchFactor(0, 1);
     Lists->setStretchFactor(1, 2);
 
-    connect(&mainWindow, &TfmMain::OptionsChanged, &checker_,
-            [this] { Guarded([this] { checker_.OptionsChanged(); }); });
+    host_->OnOptionsChanged(&checker_, [this] { Guarded([this] { checker_.OptionsChanged(); }); });
     // The program that will read the file: its rules join the check.
     for (const ImportTargetInfo& info : ImportTargets())
         cbImportTarget->addItem(info.title, int(info.target));
@@ -85,16 +83,7 @@ TfmPreview::TfmPreview(TfmMain& mainWindow)
     });
     // The whole text of the current problem, which its cell may cut short.
     connect(tvProblems->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                Guarded([&] {
-                    lbProblemText->setText(
-                        current.isValid()
-                            ? problems_.index(current.row(), ProblemsModel::ProblemColumn)
-                                  .data()
-                                  .toString()
-                            : kNoProblemChosen);
-                });
-            });
+            [this](const QModelIndex&) { Guarded([&] { ShowProblemText(); }); });
     connect(tvFile, &QAbstractItemView::activated, this,
             [this](const QModelIndex& index) { Guarded([&] { GoTo(file_.Place(index.row())); }); });
 }
@@ -159,12 +148,13 @@ void TfmPreview::PlaceBeside()
         return;
     placed_ = true;
     // Beside the main window where the screen has room, so that neither hides the other.
-    const QScreen* screen = main_.screen();
-    if (!screen || !main_.isVisible())
+    const QWidget& host = host_->Window();
+    const QScreen* screen = host.screen();
+    if (!screen || !host.isVisible())
         return;
     const QRect room = screen->availableGeometry();
-    const QRect main = main_.frameGeometry();
-    const QSize frame = main.size() - main_.size();
+    const QRect main = host.frameGeometry();
+    const QSize frame = main.size() - host.size();
     const QSize outer = size() + frame;
     if (main.right() + outer.width() <= room.right())
         move(main.right() + 1, main.top());
@@ -201,14 +191,25 @@ void TfmPreview::Show(std::shared_ptr<const CheckedExport> checked)
     problems_.Show(shown_);
     file_.Show(shown_);
     checker_.Discard(std::move(previous));
-    lbSummary->setText(FormatSummary(shown_->diagnostics.summary));
+    lbSummary->setText(FormatSummary(shown_->check.summary));
     restore(*tvProblems, problemPlace);
     restore(*tvFile, filePlace);
+    // A reset says nothing of the current row: the text follows the new list here.
+    ShowProblemText();
     if (revealFailure_) {
         revealFailure_ = false;
         SelectFirstFailure();
     }
     emit Updated();
+}
+
+void TfmPreview::ShowProblemText()
+{
+    const QModelIndex current = tvProblems->currentIndex();
+    lbProblemText->setText(
+        current.isValid()
+            ? problems_.index(current.row(), ProblemsModel::ProblemColumn).data().toString()
+            : kNoProblemChosen);
 }
 
 void TfmPreview::ShowFailure(const QString& what)
@@ -244,25 +245,5 @@ void TfmPreview::RevealFirstFailure() noexcept
 
 void TfmPreview::GoTo(const PreviewPlace& place)
 {
-    QWidget* target = nullptr;
-    switch (place.memo) {
-    case Memo::Source:
-        main_.TabControl->setCurrentWidget(main_.tiConvert);
-        PutCaretOnLine(*main_.mmSource, place.line);
-        target = main_.mmSource;
-        break;
-    case Memo::Mapping:
-        main_.TabControl->setCurrentWidget(main_.tiOptions);
-        PutCaretOnLine(*main_.mmVisemesMapping, place.line);
-        target = main_.mmVisemesMapping;
-        break;
-    case Memo::StartFrame:
-        main_.TabControl->setCurrentWidget(main_.tiConvert);
-        main_.edFirstFrame->selectAll();
-        target = main_.edFirstFrame;
-        break;
-    }
-    main_.raise();
-    main_.activateWindow();
-    target->setFocus(Qt::OtherFocusReason);
+    host_->GoTo(place);
 }

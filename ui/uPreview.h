@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/PreviewChecker.h"
+#include "ui/PreviewHost.h"
 #include "ui/PreviewModels.h"
 #include "ui_uPreview.h"
 
@@ -12,12 +13,15 @@ class QHBoxLayout;
 class TfmMain;
 
 // The preview: the file the export would write, with the source line of each record, and the
-// problems the check finds, following the user's edits. A window of its own, owned by the main
-// window and hidden until View > Preview shows it. Its layout is uPreview.ui.
+// problems the check finds, following the user's edits. A window of its own, owned by the
+// window it previews (its host) and hidden until View > Preview shows it. Its layout is
+// uPreview.ui.
 class TfmPreview : public QMainWindow, public Ui::TfmPreview
 {
     Q_OBJECT
 public:
+    explicit TfmPreview(std::unique_ptr<PreviewHost> host);
+    // The main window's preview.
     explicit TfmPreview(TfmMain& mainWindow);
     ~TfmPreview() override;
 
@@ -33,7 +37,7 @@ public:
     // selected and current, once the check of the inputs the export read is in.
     void RevealFirstFailure() noexcept;
 
-    // Puts the caret on the line a diagnostic points to, in the main window.
+    // Puts the caret on the line a diagnostic points to, in the host window.
     void GoTo(const PreviewPlace& place);
 
     const WrittenFileModel& FileModel() const { return file_; }
@@ -53,10 +57,12 @@ protected:
 private:
     void Show(std::shared_ptr<const CheckedExport> checked);
     void ShowFailure(const QString& what);
+    // The whole text of the current problem, which its cell may cut short.
+    void ShowProblemText();
     void SelectFirstFailure();
     void PlaceBeside();
 
-    TfmMain& main_;
+    const std::unique_ptr<PreviewHost> host_;
     WrittenFileModel file_;
     ProblemsModel problems_;
     PreviewChecker checker_;

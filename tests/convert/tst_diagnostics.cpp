@@ -1,5 +1,7 @@
+#include "SummaryCount.h"
 #include "TestText.h"
 
+#include "convert/CompactCheck.h"
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/Diagnostics.h"
 #include "convert/ImportTargets.h"
@@ -17,6 +19,82 @@
 
 namespace {
 const QStringList kDefaultMapping = DefaultVisemesMapping();
+
+// Every kind as a reader of the check relies on it, stated here rather than taken from the
+// product: its id, its severity without a target, whether the export stops on it, whether the
+// check raises it without a target.
+struct KindRow
+{
+    DiagnosticKind kind;
+    const char* id;
+    Severity severity;
+    bool stops;
+    bool generic;
+};
+constexpr KindRow kKindRows[] = {
+    {DiagnosticKind::Written, "written", Severity::Info, false, true},
+    {DiagnosticKind::BeforeRows, "before-rows", Severity::Info, false, true},
+    {DiagnosticKind::MarkerLine, "marker-line", Severity::Info, false, true},
+    {DiagnosticKind::AfterMarker, "after-marker", Severity::Info, false, true},
+    {DiagnosticKind::FirstLine, "first-line", Severity::Info, false, true},
+    {DiagnosticKind::NotTwoFields, "not-two-fields", Severity::Info, false, true},
+    {DiagnosticKind::BlankLine, "blank-line", Severity::Info, false, true},
+    {DiagnosticKind::UnreadableFrame, "unreadable-frame", Severity::Failure, true, true},
+    {DiagnosticKind::FrameOutOfRange, "frame-out-of-range", Severity::Failure, true, true},
+    {DiagnosticKind::StartFrameRejected, "start-frame-rejected", Severity::Failure, true, true},
+    {DiagnosticKind::UnmappedValue, "unmapped-value", Severity::Warning, false, true},
+    {DiagnosticKind::FrameBelowOne, "frame-below-one", Severity::Warning, false, true},
+    {DiagnosticKind::FrameNotRising, "frame-not-rising", Severity::Warning, false, true},
+    {DiagnosticKind::DecimalFrame, "decimal-frame", Severity::Warning, false, true},
+    {DiagnosticKind::VisemeSeparator, "viseme-separator", Severity::Warning, false, true},
+    {DiagnosticKind::Unencodable, "unencodable-character", Severity::Warning, false, true},
+    {DiagnosticKind::NoMarker, "no-marker", Severity::Note, false, true},
+    {DiagnosticKind::NoRows, "no-rows", Severity::Note, false, true},
+    {DiagnosticKind::MappingWithoutSign, "mapping-without-equals", Severity::Note, false, true},
+    {DiagnosticKind::VisemeCaseVariant, "viseme-case-variant", Severity::Note, false, false},
+    {DiagnosticKind::NotPrestonBlair, "not-preston-blair", Severity::Warning, false, false},
+    {DiagnosticKind::SecondKeyAtOne, "second-key-at-one", Severity::Warning, false, false},
+    {DiagnosticKind::RoundedFrame, "rounded-frame", Severity::Info, false, true},
+    {DiagnosticKind::RoundedTogether, "rounded-together", Severity::Warning, false, true},
+};
+
+// What each target's reader makes of a kind, where it differs from the kind's row.
+struct TargetRow
+{
+    ImportTarget target;
+    DiagnosticKind kind;
+    Severity severity;
+};
+constexpr TargetRow kTargetRows[] = {
+    {ImportTarget::Blender, DiagnosticKind::DecimalFrame, Severity::Warning},
+    {ImportTarget::Blender, DiagnosticKind::VisemeCaseVariant, Severity::Note},
+    {ImportTarget::OpenToonz, DiagnosticKind::NotPrestonBlair, Severity::Warning},
+    {ImportTarget::OpenToonz, DiagnosticKind::DecimalFrame, Severity::Warning},
+    {ImportTarget::OpenToonz, DiagnosticKind::SecondKeyAtOne, Severity::Warning},
+    {ImportTarget::Moho, DiagnosticKind::DecimalFrame, Severity::Warning},
+    {ImportTarget::Moho, DiagnosticKind::FrameBelowOne, Severity::Warning},
+    {ImportTarget::Moho, DiagnosticKind::FrameNotRising, Severity::Warning},
+};
+
+const KindRow& RowOf(DiagnosticKind kind)
+{
+    for (const KindRow& row : kKindRows) {
+        if (row.kind == kind)
+            return row;
+    }
+    qFatal("a kind without a row in kKindRows");
+}
+
+// The severity that the rows above give kind under target; empty when it is not raised.
+std::optional<Severity> StatedSeverity(ImportTarget target, DiagnosticKind kind)
+{
+    for (const TargetRow& row : kTargetRows) {
+        if (row.target == target && row.kind == kind)
+            return row.severity;
+    }
+    const KindRow& row = RowOf(kind);
+    return row.generic ? std::optional(row.severity) : std::nullopt;
+}
 
 // "3 written 12|EE", "3 unmapped-value", "m2 mapping-without-equals", "f0 start-frame-rejected".
 QString Describe(const Diagnostic& d)
@@ -139,9 +217,11 @@ class DiagnosticsTest : public QObject
     Q_OBJECT
 
 private slots:
+    void kindsTable();
     void eachKindOnItsLine_data();
     void eachKindOnItsLine();
     void messagesQuoteWhatTheyAreAbout();
+    void messagesNameTheSurfacesOwnSettings();
     void summaryLine_data();
     void summaryLine();
     void agreesWithTheExport_data();
@@ -155,7 +235,23 @@ private slots:
     void targetRules();
     void targetsOnlyAddTheirRules_data();
     void targetsOnlyAddTheirRules();
+    void compactCheckExpandsToTheSame_data();
+    void compactCheckExpandsToTheSame();
 };
+
+void DiagnosticsTest::kindsTable()
+{
+    QCOMPARE(std::size(kKindRows), kKindCount);
+    for (const KindRow& row : kKindRows) {
+        QCOMPARE(KindId(row.kind), QLatin1StringView(row.id));
+        QCOMPARE(SeverityOf(row.kind), row.severity);
+        QCOMPARE(StopsExport(row.kind), row.stops);
+        QCOMPARE(GenericKind(row.kind), row.generic);
+        for (const ImportTargetInfo& info : ImportTargets())
+            QCOMPARE(SeverityFor(info.target, row.kind), StatedSeverity(info.target, row.kind));
+    }
+    QCOMPARE(ImportRules().size(), std::size(kTargetRows));
+}
 
 void DiagnosticsTest::eachKindOnItsLine_data()
 {
@@ -216,9 +312,17 @@ void DiagnosticsTest::eachKindOnItsLine_data()
     QTest::newRow("frames not rising: same, then falling")
         << "Time Remap\nx\n5\t0\n4.5\t3\n3\t1\nbad\t1\n4\t1"
         << "1" << true << mapping
-        << QStringList{"1 marker-line",      "2 after-marker",     "3 written 5|Rest",
-                       "4 written 4|EE",     "4 frame-not-rising", "5 written 3|AH",
-                       "5 frame-not-rising", "6 unreadable-frame", "7 written 4|AH"};
+        << QStringList{"1 marker-line",  "2 after-marker",     "3 written 5|Rest",
+                       "4 written 4|EE", "4 rounded-frame",    "4 frame-not-rising",
+                       "5 written 3|AH", "5 frame-not-rising", "6 unreadable-frame",
+                       "7 written 4|AH"};
+    QTest::newRow("rows in order that round onto one frame")
+        << "Time Remap\nx\n3.5\t0\n4.5\t3\n4\t1\n1e3\t1"
+        << "1" << true << mapping
+        << QStringList{"1 marker-line",      "2 after-marker", "3 written 4|Rest",
+                       "3 rounded-frame",    "4 written 4|EE", "4 rounded-frame",
+                       "4 rounded-together", "5 written 4|AH", "5 rounded-together",
+                       "6 written 1000|AH"};
     QTest::newRow("switch off: decimal and word frames kept")
         << "Time Remap\nx\n12.75\t0\nabc\t3\n+13\t1"
         << "10" << false << mapping
@@ -276,19 +380,11 @@ void DiagnosticsTest::eachKindOnItsLine()
     const Diagnostics checked = Check(source, startFrame, toInteger, mapping);
 
     QCOMPARE(Described(checked), expected);
-    DiagnosticsSummary counted;
     for (const Diagnostic& d : checked.items) {
-        QCOMPARE(d.severity, SeverityOf(d.kind));
-        counted.records += d.kind == DiagnosticKind::Written;
-        counted.warnings += d.severity == Severity::Warning;
-        counted.failures += d.severity == Severity::Failure;
-        counted.notes += d.severity == Severity::Note;
+        QCOMPARE(d.severity, RowOf(d.kind).severity);
         QVERIFY2(!d.Message().isEmpty(), qPrintable(Describe(d)));
     }
-    QCOMPARE(checked.summary.records, counted.records);
-    QCOMPARE(checked.summary.warnings, counted.warnings);
-    QCOMPARE(checked.summary.failures, counted.failures);
-    QCOMPARE(checked.summary.notes, counted.notes);
+    QCOMPARE(checked.summary, CountedSummary(checked.items));
 }
 
 void DiagnosticsTest::messagesQuoteWhatTheyAreAbout()
@@ -314,6 +410,46 @@ void DiagnosticsTest::messagesQuoteWhatTheyAreAbout()
     QVERIFY(falling.items.back().Message().startsWith(u"Frame 7 is not above frame 10 of line 2"));
 }
 
+void DiagnosticsTest::messagesNameTheSurfacesOwnSettings()
+{
+    // The window's controls and menus, which the command line does not have.
+    const QStringList windowWords{"Visemes Match", "Convert Frame No. to Integer",
+                                  "Options tab",   "Values are times at",
+                                  "Mapping >",     "Start Frame"};
+    for (const KindRow& row : kKindRows) {
+        Diagnostic d;
+        d.kind = row.kind;
+        d.severity = row.severity;
+        d.text = QStringLiteral("2.5");
+        d.frameText = QStringLiteral("3");
+        d.viseme = QStringLiteral("AH");
+        d.count = 2;
+        for (const bool looksLikeTime : {false, true}) {
+            d.valueLooksLikeTime = looksLikeTime;
+            for (const ImportTargetInfo& info : ImportTargets()) {
+                const QString tool = d.Message({Surface::CommandLine, info.target});
+                const QString window = d.Message({Surface::Window, info.target});
+                QVERIFY2(!tool.isEmpty() && !window.isEmpty(), row.id);
+                for (const QString& word : windowWords)
+                    QVERIFY2(!tool.contains(word), qPrintable(tool));
+                // Only Blender's check speaks for Blender's importer of decimal frames.
+                if (row.kind == DiagnosticKind::DecimalFrame)
+                    QCOMPARE(window.contains(u"Blender"), info.target == ImportTarget::Blender);
+            }
+        }
+    }
+    // The advice that helps: a frame that is no number is corrected, whatever the switch.
+    Diagnostic unreadable;
+    unreadable.kind = DiagnosticKind::UnreadableFrame;
+    unreadable.text = QStringLiteral("five");
+    QVERIFY(unreadable.Message().contains(u"Correct the frame"));
+    QVERIFY(!unreadable.Message().contains(u"Convert Frame No. to Integer"));
+    // A rounded frame says how it was rounded.
+    const Diagnostics rounded = Check("x\n3.5\t0");
+    QCOMPARE(rounded.items.back().kind, DiagnosticKind::RoundedFrame);
+    QCOMPARE(rounded.items.back().Message(), U(u"Frame 3.5 \u2192 4, halves to even."));
+}
+
 void DiagnosticsTest::summaryLine_data()
 {
     QTest::addColumn<qsizetype>("records");
@@ -331,6 +467,9 @@ void DiagnosticsTest::summaryLine_data()
     QTest::newRow("groups of three, plain blanks")
         << qsizetype(1234567) << qsizetype(999) << qsizetype(100000) << QChar(u' ')
         << "1 234 567 records, 999 warnings, 100 000 failures";
+    QTest::newRow("notes counted when there are any")
+        << qsizetype(2) << qsizetype(0) << qsizetype(0) << narrow
+        << "2 records, 0 warnings, 0 failures, 3 notes";
 }
 
 void DiagnosticsTest::summaryLine()
@@ -340,7 +479,8 @@ void DiagnosticsTest::summaryLine()
     QFETCH(qsizetype, failures);
     QFETCH(QChar, group);
     QFETCH(QString, line);
-    QCOMPARE(FormatSummary(DiagnosticsSummary{records, warnings, failures, 0}, group), line);
+    const qsizetype notes = line.contains(u"notes") ? 3 : 0;
+    QCOMPARE(FormatSummary(DiagnosticsSummary{records, warnings, failures, notes}, group), line);
 }
 
 void DiagnosticsTest::agreesWithTheExport_data()
@@ -520,8 +660,8 @@ void DiagnosticsTest::targetRules_data()
     QTest::newRow("blender: a decimal frame stops the import")
         << "blender" << decimal << "1" << false << kDefaultMapping
         << QStringList{"1 marker-line", "2 after-marker", "3 written 12.5|Rest",
-                       "3 decimal-frame failure", "4 written 13|Rest"}
-        << QString();
+                       "3 decimal-frame warning", "4 written 13|Rest"}
+        << "Blender's importer stops at a decimal frame";
     QTest::newRow("generic: the same frame is a warning")
         << "generic" << decimal << "1" << false << kDefaultMapping
         << QStringList{"1 marker-line", "2 after-marker", "3 written 12.5|Rest",
@@ -609,20 +749,14 @@ void DiagnosticsTest::targetRules()
                         ConversionOptions(toInteger), *importTarget);
 
     QCOMPARE(DescribedWithSeverity(checked), expected);
-    DiagnosticsSummary counted;
-    for (const Diagnostic& d : checked.items) {
-        QCOMPARE(std::optional(d.severity), SeverityFor(*importTarget, d.kind));
-        counted.warnings += d.severity == Severity::Warning;
-        counted.failures += d.severity == Severity::Failure;
-        counted.notes += d.severity == Severity::Note;
-        if (!GenericKind(d.kind)) {
-            QVERIFY2(d.Message().contains(message), qPrintable(d.Message()));
-            message.clear(); // only the first
-        }
-    }
-    QCOMPARE(checked.summary.warnings, counted.warnings);
-    QCOMPARE(checked.summary.failures, counted.failures);
-    QCOMPARE(checked.summary.notes, counted.notes);
+    QCOMPARE(checked.summary, CountedSummary(expected));
+    QCOMPARE(checked.target, *importTarget);
+    // The row's words are in one of the messages, in the target's words.
+    QStringList messages;
+    for (const Diagnostic& d : checked.items)
+        messages << d.Message({Surface::Window, checked.target});
+    QVERIFY2(message.isEmpty() || messages.join(u'\n').contains(message),
+             qPrintable(messages.join(u'\n')));
 }
 
 void DiagnosticsTest::targetsOnlyAddTheirRules_data()
@@ -651,10 +785,69 @@ void DiagnosticsTest::targetsOnlyAddTheirRules()
             for (const Diagnostic& d : checked.items) {
                 if (GenericKind(d.kind))
                     kept << Describe(d);
-                QCOMPARE(std::optional(d.severity), SeverityFor(info.target, d.kind));
+                QCOMPARE(std::optional(d.severity), StatedSeverity(info.target, d.kind));
             }
             QCOMPARE(kept, Described(generic));
             QCOMPARE(checked.summary.records, generic.summary.records);
+        }
+    }
+}
+
+void DiagnosticsTest::compactCheckExpandsToTheSame_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed = 1; seed <= 8; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// What a view keeps of a check, a few bytes a line, makes again every text of every record
+// and problem, under every target and setting.
+void DiagnosticsTest::compactCheckExpandsToTheSame()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    const auto source = std::make_shared<const TextLines>(TextLines::FromText(
+        RandomBlock(random, 300) + U(u"\n1\t\U0001F600x\n") + QString(60, u'9') + "\t1"));
+    const auto mapping = std::make_shared<const TextLines>(TextLines::FromLines(
+        kDefaultMapping + MappingPresetLines(MappingPreset::PrestonBlair) +
+        QStringList{"20=ah", "21=Open Mouth", "junk", "22=A" + QString(QChar(0xD800)), "23=aH"}));
+    const QString expandedAs = QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9");
+    const auto described = [&expandedAs](const Diagnostic& d) {
+        return expandedAs.arg(d.line)
+            .arg(int(d.memo))
+            .arg(int(d.severity))
+            .arg(KindId(d.kind))
+            .arg(d.frameText, d.viseme, d.text)
+            .arg(d.count)
+            .arg(d.valueFrame + (d.valueLooksLikeTime ? "|time" : ""));
+    };
+    for (const ConversionOptions& options :
+         {ConversionOptions(true), ConversionOptions(false),
+          ConversionOptions{true, u',', ValueFps(24)}}) {
+        for (const QString& startFrame : {QStringLiteral("0"), QStringLiteral("x")}) {
+            for (const ImportTargetInfo& info : ImportTargets()) {
+                const Diagnostics checked =
+                    *CheckTimeRemap(*source, startFrame, *mapping, options, info.target);
+                const CompactCheck compact = CompactOf(checked);
+                const CheckedText text{source, mapping, startFrame, options, info.target};
+                QStringList expected, expanded;
+                qsizetype record = 0;
+                for (const Diagnostic& d : checked.items) {
+                    if (d.kind == DiagnosticKind::Written) {
+                        expected << described(d);
+                        expanded << described(
+                            ExpandRecord(compact.records[size_t(record++)], text));
+                    } else if (d.severity != Severity::Info) {
+                        expected << described(d);
+                    }
+                }
+                QCOMPARE(qsizetype(compact.records.size()), record);
+                for (const Finding& f : compact.findings)
+                    expanded << described(Expand(f, text));
+                std::sort(expected.begin(), expected.end());
+                std::sort(expanded.begin(), expanded.end());
+                QCOMPARE(expanded, expected);
+            }
         }
     }
 }

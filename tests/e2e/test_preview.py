@@ -17,7 +17,11 @@ PREVIEW_TITLE = "Preview - " + MAIN_TITLE
 SOURCE = "Time Remap\n\tFrame\tseconds\t\n\t1\t0\t\n\t5\t15\t\n\tten\t6\t\n\t3\t1\t\n"
 SUMMARY = "3 records, 2 warnings, 1 failure"
 PROBLEMS = [("4", "Warning"), ("5", "Failure"), ("6", "Warning")]
-FILE = [("", "MohoSwitch1"), ("3", "1 Rest"), ("4", "5 "), ("6", "3 AH")]
+# No file is written: the pane says so first, then the records before the failing line.
+FILE = [("5", 'No file is written: the export stops at line 5 with "Error Source!". The records '
+         'it reads before that line follow.'), ("3", "1 Rest"), ("4", "5 ")]
+NO_MARKER = "\t1\t0\t\n\t2\t3\t\n"
+NO_PROBLEM_CHOSEN = "Choose a problem to read it whole here."
 
 
 def cells(table, columns):
@@ -39,10 +43,13 @@ class PreviewUser(User):
         return window, summary
 
     def summary_label(self, window):
+        return self.described_label(window, "Summary")
+
+    def described_label(self, window, description):
         found = []
         self.a.pyatspi.findAllDescendants(
             window, lambda n: n is not None and n.getRoleName() == "label"
-            and n.description == "Summary" and found.append(n) and False)
+            and n.description == description and found.append(n) and False)
         return found[0] if found else None
 
     def press_keys(self, window_id, *keys):
@@ -81,6 +88,21 @@ def run(args):
         wait_until("the caret on line 5 of Source Visemes", lambda: caret_line(memo) == 5)
         session.run(["xdotool", "windowfocus", "--sync", preview_window])
         session.screenshot(preview_window, os.path.join(args.shots, "preview.png"))
+
+        # The chosen problem goes with an edit: the text under the list follows the list, and
+        # never explains a problem that is no longer in it.
+        chosen = wait_until("the chosen problem's text",
+                            lambda: user.described_label(preview, "The chosen problem"))
+        if not chosen.name.startswith("'ten' is not a frame number"):
+            fail(f"the text under the problems reads {chosen.name!r}")
+        user.set_text("Source Visemes:", NO_MARKER)
+        wait_until("the preview to follow the edit",
+                   lambda: summary.name == "1 record, 0 warnings, 0 failures, 1 note")
+        listed = [row[2] for row in cells(problems, 3)]
+        wait_until("the text under the problems to follow the list",
+                   lambda: chosen.name in listed + [NO_PROBLEM_CHOSEN])
+        if "ten" in chosen.name:
+            fail(f"the text under the problems still reads {chosen.name!r}")
 
         # A new row above the failure moves it down the list; a failed export shows it first.
         user.set_text("Source Visemes:", SOURCE.replace("\t3\t1\t\n", "\t2\t14\t\n\t3\t1\t\n")

@@ -1,3 +1,4 @@
+#include "SummaryCount.h"
 #include "TestFiles.h"
 #include "ToolProcess.h"
 
@@ -8,6 +9,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
 
 // orvalen-convert --check as a process: the diagnostics it prints as text and as JSON Lines,
 // the summary, the exit status, and that it writes nothing.
@@ -70,6 +73,9 @@ private slots:
     void eachKind();
     void sameSourceAsTheExport_data();
     void sameSourceAsTheExport();
+    void piecesAgreeWithTheWholeText_data();
+    void piecesAgreeWithTheWholeText();
+    void exitsAsTheExportUnderAMemoryCap();
     void filesThatFail_data();
     void filesThatFail();
     void standardOutputFull();
@@ -147,8 +153,9 @@ void ToolCheckTest::eachKind_data()
         << 0;
     QTest::newRow("frames not rising")
         << QByteArray("Time Remap\nx\n5\t0\n4.5\t3") << QStringList() << QByteArray()
-        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 5|Rest",
-                    "%S:4 info written 4|EE", "%S:4 warning frame-not-rising"}
+        << Expected{"%S:1 info marker-line",    "%S:2 info after-marker",
+                    "%S:3 info written 5|Rest", "%S:4 info written 4|EE",
+                    "%S:4 info rounded-frame",  "%S:4 warning frame-not-rising"}
         << 0;
     QTest::newRow("--keep-frames: a decimal frame kept")
         << QByteArray("Time Remap\nx\n12.75\t0") << QStringList{"--keep-frames"} << QByteArray()
@@ -158,7 +165,8 @@ void ToolCheckTest::eachKind_data()
     QTest::newRow("--decimal-separator: a comma read")
         << QByteArray("Time Remap\nx\n12,5\t0") << QStringList{"--decimal-separator", ","}
         << QByteArray()
-        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 12|Rest"}
+        << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 12|Rest",
+                    "%S:3 info rounded-frame"}
         << 0;
     QTest::newRow("viseme with a blank, from the mapping file")
         << QByteArray("Time Remap\nx\n1\t1") << QStringList() << QByteArray("1=Open Mouth")
@@ -182,12 +190,12 @@ void ToolCheckTest::eachKind_data()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker", "%S:3 info written 1|EE",
                     "%S:4 info written 2|", "%S:4 warning unmapped-value"}
         << 0;
-    // An importer's rules: a failure there is the importer's; the export writes the file.
+    // An importer's rules: what stops the importer is its own; the export writes the file.
     QTest::newRow("--target blender: a decimal frame stops its importer")
         << QByteArray("Time Remap\nx\n12.75\t0")
         << QStringList{"--keep-frames", "--target", "blender"} << QByteArray()
         << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
-                    "%S:3 info written 12.75|Rest", "%S:3 failure decimal-frame"}
+                    "%S:3 info written 12.75|Rest", "%S:3 warning decimal-frame"}
         << 0;
     QTest::newRow("--target opentoonz: a mouth outside Preston Blair's")
         << QByteArray("Time Remap\nx\n1\t0\n2\t3") << QStringList{"--target", "opentoonz"}
@@ -208,9 +216,12 @@ void ToolCheckTest::eachKind_data()
                     "%S:3 info written 12.75|Rest", "%S:3 warning decimal-frame"}
         << 0;
     QTest::newRow("no rows") << QByteArray("Time Remap\nFrame\nEnd of Keyframe Data")
-                             << QStringList() << QByteArray()
-                             << Expected{"%S note no-rows", "%S:1 info marker-line",
-                                         "%S:2 info after-marker", "%S:3 info not-two-fields"}
+                             << QStringList()
+                             << QByteArray()
+                             // Printed as found: the whole text's note comes once the
+                             // last line is read.
+                             << Expected{"%S:1 info marker-line", "%S:2 info after-marker",
+                                         "%S:3 info not-two-fields", "%S note no-rows"}
                              << 0;
     QTest::newRow("empty source") << QByteArray() << QStringList() << QByteArray()
                                   << Expected{"%S note no-rows"} << 0;
@@ -293,17 +304,19 @@ void ToolCheckTest::eachKind()
         }
         QCOMPARE(lines.last(), summary.value(QStringLiteral("summary")).toString());
 
-        int records = 0, warnings = 0, failures = 0, notes = 0;
-        for (const QString& d : expected) {
-            records += d.contains(u" written ");
-            warnings += d.contains(u" warning ");
-            failures += d.contains(u" failure ");
-            notes += d.contains(u" note ");
-        }
-        QCOMPARE(summary.value(QStringLiteral("records")).toInt(), records);
-        QCOMPARE(summary.value(QStringLiteral("warnings")).toInt(), warnings);
-        QCOMPARE(summary.value(QStringLiteral("failures")).toInt(), failures);
-        QCOMPARE(summary.value(QStringLiteral("notes")).toInt(), notes);
+        // The summary counts every finding printed, of every severity.
+        const DiagnosticsSummary counted = CountedSummary(expected);
+        const qsizetype records = counted.records;
+        QCOMPARE((DiagnosticsSummary{summary.value(QStringLiteral("records")).toInteger(),
+                                     summary.value(QStringLiteral("warnings")).toInteger(),
+                                     summary.value(QStringLiteral("failures")).toInteger(),
+                                     summary.value(QStringLiteral("notes")).toInteger()}),
+                 counted);
+        QCOMPARE(summary.value(QStringLiteral("summary")).toString(), FormatSummary(counted, u' '));
+        // The command line names its options, never the window's controls.
+        for (const char* word : {"Visemes Match", "Convert Frame No. to Integer", "Options tab",
+                                 "Values are times at", "Mapping >"})
+            QVERIFY2(!text.out.contains(word), text.out.constData());
         QVERIFY2(summary.value(QStringLiteral("summary"))
                      .toString()
                      .startsWith(QString::number(records) + (records == 1
@@ -345,14 +358,14 @@ void ToolCheckTest::sameSourceAsTheExport_data()
     QTest::newRow("standard input, named <stdin>")
         << QStringList{"--check", "-"} << QByteArray("Time Remap\nx\n1\t0\nabc\t1\n")
         << QByteArray("<stdin>:4: failure: 'abc' is not a frame number: the export stops with "
-                      "\"Error Source!\" and writes no file. Correct the frame, or turn off "
-                      "Convert Frame No. to Integer to copy it as it is.\n"
+                      "\"Error Source!\" and writes no file. Correct the frame, or remove the "
+                      "row.\n"
                       "1 record, 0 warnings, 1 failure\n");
     QTest::newRow("mapping from standard input, named <stdin>")
         << QStringList{"--check", "--mapping", "-", "%S"} << QByteArray("0=A\nB")
         << QByteArray("<stdin>:2: note: No \"=\" on this line: it never matches. Write it as "
                       "value=viseme.\n"
-                      "1 record, 0 warnings, 0 failures\n");
+                      "1 record, 0 warnings, 0 failures, 1 note\n");
     QByteArray large = "Time Remap\nx\n";
     for (int i = 1; i <= 200000; ++i)
         large += QByteArray::number(i) + '\t' + QByteArray::number(i % 15) + '\n';
@@ -373,6 +386,135 @@ void ToolCheckTest::sameSourceAsTheExport()
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, out);
     QCOMPARE(QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"source.txt"});
+}
+
+// A regular file that is all ASCII is checked in pieces, as bytes; standard input as one
+// UTF-16 text. Both print the same, also where the pieces hand over to the whole text (a byte
+// beyond ASCII in a later piece, a marker line beyond the first piece).
+void ToolCheckTest::piecesAgreeWithTheWholeText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("options");
+
+    // Rows of every sort, many pieces long (a piece is some 256 KB).
+    QByteArray rows;
+    const char* const frames[] = {"1", "2.5", "3.5", "abc", "0", "-2", "1e3", "4294967301", "7"};
+    const char* const values[] = {"0", "3", "99", "0.5", "x=y", "14"};
+    for (int i = 0; i < 40000; ++i) {
+        switch (i % 23) {
+        case 0:
+            rows += "\r\n";
+            break;
+        case 1:
+            rows += "only-one\n";
+            break;
+        case 2:
+            rows += "1 2 3\r\n";
+            break;
+        default:
+            rows += '\t';
+            rows += i % 5 == 0 ? QByteArray(frames[(i / 5) % std::size(frames)])
+                               : QByteArray::number(i);
+            rows += '\t';
+            rows += values[(i / 3) % std::size(values)];
+            rows += i % 2 ? "\t\r\n" : "\n";
+        }
+    }
+    const QByteArray block = "Comp\r\nTime Remap\r\n\tFrame\tseconds\t\r\n" + rows;
+    const QStringList targets{"--target", "opentoonz"};
+    QTest::newRow("rows of every sort") << block << QStringList();
+    QTest::newRow("kept frames, an importer") << block << QStringList{"--keep-frames"} + targets;
+    QTest::newRow("start frame 0, values as times")
+        << block << QStringList{"--start", "0", "--value-fps", "24"};
+    QTest::newRow("no break at the end") << block + "9\t3" << QStringList();
+    QTest::newRow("start frame rejected") << block << QStringList{"--start", "x"};
+    // A byte beyond ASCII some pieces on: the lines before it were told by the pieces.
+    QByteArray late = block;
+    late.insert(late.size() * 3 / 4, "\t12\t\xC3\xA9\n");
+    QTest::newRow("beyond ASCII in a later piece") << late << QStringList();
+    QTest::newRow("beyond ASCII in a later piece, kept frames")
+        << late << QStringList{"--keep-frames"};
+    QTest::newRow("marker line beyond the first piece")
+        << QByteArray("x\n").repeated(150000) + block << QStringList();
+    QTest::newRow("a line longer than a piece")
+        << QByteArray(300000, ' ') + "\n" + block << QStringList();
+    QTest::newRow("no marker line") << rows << QStringList();
+}
+
+void ToolCheckTest::piecesAgreeWithTheWholeText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, options);
+    const QString sourcePath = Path("source.txt");
+    QVERIFY(WriteAll(sourcePath, text));
+    for (const QStringList& printing : {QStringList{"--verbose", "--json"}, QStringList()}) {
+        const QStringList asked = options + QStringList{"--check"} + printing;
+        const ToolRun pieces = RunTool(asked + QStringList{sourcePath});
+        const ToolRun whole = RunTool(asked + QStringList{"-"}, QString(), text);
+        QCOMPARE(pieces.exitCode, whole.exitCode);
+        QCOMPARE(pieces.err, whole.err);
+        QVERIFY(!pieces.out.isEmpty());
+        QByteArray expected = whole.out;
+        expected.replace(printing.contains("--json") ? "\"<stdin>\"" : "<stdin>:",
+                         printing.contains("--json") ? '"' + sourcePath.toUtf8() + '"'
+                                                     : sourcePath.toUtf8() + ':');
+        if (pieces.out != expected) {
+            // The first line that differs, rather than megabytes.
+            const QList<QByteArray> got = pieces.out.split('\n');
+            const QList<QByteArray> wanted = expected.split('\n');
+            for (qsizetype i = 0; i < std::min(got.size(), wanted.size()); ++i)
+                QCOMPARE(got[i], wanted[i]);
+            QCOMPARE(got.size(), wanted.size());
+        }
+    }
+}
+
+// The tool with its address space capped at megabytes: its exit status, -1 when it crashed.
+int ExitUnderCap(const QStringList& arguments, qint64 megabytes)
+{
+    QProcess process;
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setChildProcessModifier([megabytes] {
+        const rlimit cap{rlim_t(megabytes) << 20, rlim_t(megabytes) << 20};
+        ::setrlimit(RLIMIT_AS, &cap);
+    });
+    process.start(QStringLiteral(ORVALEN_CONVERT), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
+// Wherever the export has the memory to write its file, the check has it to say so: it holds
+// no more of the source than the export does, however many lines and findings there are.
+void ToolCheckTest::exitsAsTheExportUnderAMemoryCap()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's shadow memory needs more address space than any cap leaves");
+#endif
+    // Many pieces long, in rows padded with blanks, so that the text is large beside the file
+    // written; a value that the mapping lacks on most rows, so that the check has a finding
+    // on most lines.
+    const QByteArray padding(60, ' ');
+    QByteArray text = "Time Remap\r\n\tFrame\tseconds\t\r\n";
+    for (int i = 1; i <= 300000; ++i)
+        text += '\t' + QByteArray::number(i) + '\t' + (i % 4 ? "99" : "3") + padding + "\r\n";
+    const QString source = Path("source.txt");
+    QVERIFY(WriteAll(source, text));
+    const QStringList exported{source, Path("take.dat")};
+
+    // The least cap, to 8 MB, at which the export writes the file.
+    qint64 fails = 8, runs = 4096;
+    QCOMPARE(ExitUnderCap(exported, runs), 0);
+    while (runs - fails > 8) {
+        const qint64 cap = (fails + runs) / 2;
+        (ExitUnderCap(exported, cap) == 0 ? runs : fails) = cap;
+    }
+    for (const QStringList& check :
+         {QStringList{"--check", "--quiet"}, QStringList{"--check"},
+          QStringList{"--check", "--verbose"}, QStringList{"--check", "--json"}}) {
+        QCOMPARE(ExitUnderCap(check + QStringList{source}, runs), 0);
+    }
 }
 
 // A file that cannot be read is told as the export tells it, unless --quiet; the exit status

@@ -119,6 +119,8 @@ private slots:
     void valueTimesExport();
     void previewFollowsValueTimes();
     void previewImportTarget();
+    void openedWithoutMappingLinesSaysSo_data();
+    void openedWithoutMappingLinesSaysSo();
 
 private:
     std::unique_ptr<Windows> windows_;
@@ -333,6 +335,43 @@ void MappingWindowTest::failedOpenLeavesTheMemo()
     QCOMPARE(outcome.boxes.front().text, message.arg(QDir::toNativeSeparators(path)));
     QCOMPARE(w.mmVisemesMapping->document()->toRawText(), before);
     QVERIFY(!w.mmVisemesMapping->document()->isUndoAvailable());
+}
+
+// A file without a value=viseme line opens, and the user is told that it is no mapping.
+void MappingWindowTest::openedWithoutMappingLinesSaysSo_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("empty file") << QByteArray() << true;
+    QTest::newRow("keyframe text")
+        << QByteArray("Time Remap\r\n\tFrame\tseconds\t\r\n\t1\t0\t\r\n") << true;
+    QTest::newRow("one line with =, among others") << QByteArray("junk\r\n0=Rest\r\n") << false;
+}
+
+void MappingWindowTest::openedWithoutMappingLinesSaysSo()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, told);
+    TfmMain& w = *windows_->main;
+    const QString path = dir_->filePath("opened.txt");
+    QVERIFY(WriteAll(path, content));
+
+    const Outcome outcome = RunWithPath(w.miOpenMapping, path);
+
+    QVERIFY2(outcome.dialogFault.isEmpty(), qPrintable(outcome.dialogFault));
+    QCOMPARE(w.mmVisemesMapping->toPlainText(), ReadMappingFile(path).join(u'\n'));
+    QCOMPARE(outcome.boxes.size(), told ? 1 : 0);
+    if (told) {
+        QCOMPARE(outcome.boxes.front().icon, QMessageBox::Information);
+        QCOMPARE(outcome.boxes.front().text,
+                 QStringLiteral("The mapping \"%1\" holds no value=viseme line: no value finds a "
+                                "viseme, and every record is written with an empty one. If it is "
+                                "keyframe text, paste it into Source Visemes instead; Ctrl+Z in "
+                                "Visemes Match takes the opening back.")
+                     .arg(QDir::toNativeSeparators(path)));
+    }
+    // Opened all the same: one undo step takes it back.
+    QVERIFY(w.mmVisemesMapping->document()->isUndoAvailable());
 }
 
 void MappingWindowTest::failedSaveSaysWhy()
@@ -561,9 +600,14 @@ void MappingWindowTest::previewImportTarget()
         items << targets.itemText(i);
     QCOMPARE(items, titles);
     QCOMPARE(targets.currentIndex(), 0);
+    // Only Blender's check speaks for Blender's importer, and the export writes the file all
+    // the same: a warning, not a failure.
     const QString decimal = QStringLiteral(
-        "Frame '2.5' is not a whole number: Blender's importer stops there. Turn on Convert "
-        "Frame No. to Integer.");
+        "Frame '2.5' is not a whole number: importers that place keys on whole frames may drop "
+        "or move it. To round the frames, turn on Convert Frame No. to Integer.");
+    const QString blenderDecimal = QStringLiteral(
+        "Frame '2.5' is not a whole number: Blender's importer stops at a decimal frame and "
+        "imports nothing. To round the frames, turn on Convert Frame No. to Integer.");
     QCOMPARE(ProblemTexts(*preview), QStringList{"Warning " + decimal});
 
     const auto choose = [&](ImportTarget target) {
@@ -571,8 +615,8 @@ void MappingWindowTest::previewImportTarget()
         QVERIFY(QTest::qWaitFor([preview] { return preview->Current(); }));
     };
     choose(ImportTarget::Blender);
-    QCOMPARE(ProblemTexts(*preview), QStringList{"Failure " + decimal});
-    QCOMPARE(preview->lbSummary->text(), "2 records, 0 warnings, 1 failure");
+    QCOMPARE(ProblemTexts(*preview), QStringList{"Warning " + blenderDecimal});
+    QCOMPARE(preview->lbSummary->text(), "2 records, 1 warning, 0 failures");
 
     choose(ImportTarget::OpenToonz); // "Rest" is "rest" in any case; "AH" is none of the ten
     const QString notTen = QStringLiteral(

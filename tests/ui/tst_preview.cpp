@@ -92,6 +92,11 @@ private slots:
     void updatesAfterEditsPause();
     void hiddenPreviewChecksNothing();
     void staleCheckDropped();
+    void sourceReadForAnOlderTextIsDropped();
+    void checkThatCannotFinish();
+    void closedWhileACheckRuns_data();
+    void closedWhileACheckRuns();
+    void problemTextFollowsTheList();
     void activationGoesToTheLine_data();
     void activationGoesToTheLine();
     void keyboardOnly();
@@ -207,13 +212,15 @@ void PreviewTest::contents()
     main.mmSource->setPlainText(kSource);
     TfmPreview* preview = Open(main);
     QVERIFY(preview);
+    // No file is written: the pane says so and where, and shows nothing after that line.
     QCOMPARE(Rows(preview->FileModel()),
-             (QStringList{"|MohoSwitch1", "3|1 Rest", "4|5 ", "6|3 AH"}));
+             (QStringList{"5|No file is written: the export stops at line 5 with \"Error "
+                          "Source!\". The records it reads before that line follow.",
+                          "3|1 Rest", "4|5 "}));
     QCOMPARE(Problems(*preview), (QStringList{"4|Warning", "5|Failure", "6|Warning"}));
     QCOMPARE(preview->ProblemModel().index(1, ProblemsModel::ProblemColumn).data().toString(),
              "'ten' is not a frame number: the export stops with \"Error Source!\" and writes no "
-             "file. Correct the frame, or turn off Convert Frame No. to Integer to copy it as it "
-             "is.");
+             "file. Correct the frame, or remove the row.");
     QCOMPARE(Summary(*preview), "3 records, 2 warnings, 1 failure");
     QVERIFY(preview->windowTitle().startsWith("Preview - Orvalen 20"));
 }
@@ -229,7 +236,10 @@ void PreviewTest::problemsOfStartFrameAndMapping()
     QCOMPARE(Problems(*preview), (QStringList{"Start Frame|Failure", "Visemes Match 16|Note"}));
     QCOMPARE(preview->ProblemModel().index(0, ProblemsModel::ProblemColumn).data().toString(),
              "'abc' is not a valid integer value.");
-    QCOMPARE(Summary(*preview), "1 record, 0 warnings, 1 failure");
+    QCOMPARE(Summary(*preview), "1 record, 0 warnings, 1 failure, 1 note");
+    QCOMPARE(Rows(preview->FileModel()),
+             QStringList{"|No file is written: the export rejects the start frame before it "
+                         "reads a line."});
 }
 
 void PreviewTest::updatesAfterEditsPause_data()
@@ -325,8 +335,8 @@ void PreviewTest::staleCheckDropped()
             while (!held.release)
                 QThread::msleep(1);
             held.sawCancel = cancel.load();
-            return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping,
-                                  inputs.options);
+            return std::optional(CompactOf(*CheckTimeRemap(*inputs.source, inputs.startFrame,
+                                                           *inputs.mapping, inputs.options)));
         }
         return CheckExport(inputs, cancel);
     });
@@ -341,6 +351,134 @@ void PreviewTest::staleCheckDropped()
     QCOMPARE(updated.count(), 1);
 }
 
+void PreviewTest::sourceReadForAnOlderTextIsDropped()
+{
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(QStringLiteral("Time Remap\n-\n1 0\n"));
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    HeldCheck held;
+    held.release = true;
+    preview->SetCheckRunner([&held](const CheckInputs& inputs, const std::atomic<bool>& cancel) {
+        if (held.calls++ == 0) {
+            while (!held.release)
+                QThread::msleep(1);
+        }
+        return CheckExport(inputs, cancel);
+    });
+    QTRY_VERIFY(preview->Current());
+    held.release = false;
+    held.calls = 0;
+
+    // A check of the second text reads its lines on the worker; the third text comes before
+    // the worker's lines reach the window, which must not keep them as the source's.
+    main.mmSource->setPlainText(QStringLiteral("Time Remap\n-\n2 0\n"));
+    preview->Recheck();
+    main.mmSource->setPlainText(QStringLiteral("Time Remap\n-\n3 0\n"));
+    QTRY_COMPARE(held.calls.load(), 1);
+    held.release = true;
+    QTRY_VERIFY(preview->Current());
+    QCOMPARE(Rows(preview->FileModel()), (QStringList{"|MohoSwitch1", "3|3 Rest"}));
+
+    // An edit elsewhere checks again with the lines kept for the source.
+    main.edFirstFrame->setText("5");
+    QTRY_VERIFY(preview->Current());
+    QCOMPARE(Rows(preview->FileModel()), (QStringList{"|MohoSwitch1", "3|7 Rest"}));
+}
+
+void PreviewTest::checkThatCannotFinish()
+{
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(kSource);
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    const QStringList before = Rows(preview->FileModel());
+    QSignalSpy updated(preview, &TfmPreview::Updated);
+    preview->SetCheckRunner(
+        [](const CheckInputs&, const std::atomic<bool>&) -> std::optional<CompactCheck> {
+            throw std::bad_alloc();
+        });
+    QTRY_COMPARE(updated.count(), 1);
+    QVERIFY2(Summary(*preview).startsWith("The check could not finish (std::bad_alloc); the "
+                                          "lists show an earlier check."),
+             qPrintable(Summary(*preview)));
+    QCOMPARE(Rows(preview->FileModel()), before);
+    QVERIFY(preview->Current()); // reported, if as a failure: no check left running
+
+    // The next edit checks again, with a runner that finishes.
+    preview->SetCheckRunner(CheckExport);
+    main.edFirstFrame->setText("2");
+    QTRY_VERIFY(Summary(*preview).startsWith("3 records"));
+}
+
+void PreviewTest::closedWhileACheckRuns_data()
+{
+    QTest::addColumn<bool>("mainWindowToo");
+    QTest::newRow("the preview") << false;
+    QTest::newRow("the main window, which ends the preview") << true;
+}
+
+void PreviewTest::closedWhileACheckRuns()
+{
+    QFETCH(bool, mainWindowToo);
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(kSource);
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    // A check that ends only when it is cancelled.
+    auto held = std::make_shared<HeldCheck>();
+    preview->SetCheckRunner([held](const CheckInputs& inputs, const std::atomic<bool>& cancel) {
+        ++held->calls;
+        while (!cancel.load())
+            QThread::msleep(1);
+        held->sawCancel = true;
+        return CheckExport(inputs, cancel);
+    });
+    QTRY_COMPARE(held->calls.load(), 1);
+    if (mainWindowToo) {
+        w_.reset(); // waits for the worker, which must be let go
+        QVERIFY(held->sawCancel);
+        return;
+    }
+    preview->close();
+    QTRY_VERIFY(held->sawCancel);
+    QCOMPARE(preview->FileModel().rowCount(), 0);
+    preview->SetCheckRunner(CheckExport);
+    main.miPreview->trigger();
+    QTRY_VERIFY(preview->Current());
+    QCOMPARE(Problems(*preview), (QStringList{"4|Warning", "5|Failure", "6|Warning"}));
+}
+
+void PreviewTest::problemTextFollowsTheList()
+{
+    TfmMain& main = *w_->main;
+    main.mmSource->setPlainText(QStringLiteral("Time Remap\n-\n1 0\nfive 3\n"));
+    TfmPreview* preview = Open(main);
+    QVERIFY(preview);
+    QCOMPARE(Problems(*preview), QStringList{"4|Failure"});
+    preview->tvProblems->setCurrentIndex(preview->ProblemModel().index(0, 0));
+    QVERIFY(preview->lbProblemText->text().startsWith("'five' is not a frame number"));
+
+    // The failure goes; the one problem left is another, and the text says that one or none.
+    main.mmSource->setPlainText(QStringLiteral("1 0\n2 3\n"));
+    QTRY_VERIFY(preview->Current());
+    QCOMPARE(Problems(*preview), QStringList{"Source Visemes|Note"});
+    const QModelIndex current = preview->tvProblems->currentIndex();
+    QCOMPARE(preview->lbProblemText->text(),
+             current.isValid() ? preview->ProblemModel()
+                                     .index(current.row(), ProblemsModel::ProblemColumn)
+                                     .data()
+                                     .toString()
+                               : QStringLiteral("Choose a problem to read it whole here."));
+    QVERIFY(!preview->lbProblemText->text().contains("five"));
+
+    // And when the list empties.
+    main.mmSource->setPlainText(QStringLiteral("Time Remap\n-\n1 0\n"));
+    QTRY_VERIFY(preview->Current());
+    QCOMPARE(preview->ProblemModel().rowCount(), 0);
+    QCOMPARE(preview->lbProblemText->text(), "Choose a problem to read it whole here.");
+}
+
 void PreviewTest::activationGoesToTheLine_data()
 {
     QTest::addColumn<QString>("list");
@@ -351,8 +489,11 @@ void PreviewTest::activationGoesToTheLine_data()
     QTest::newRow("unreadable frame") << "problems" << 3 << "mmSource" << 5;
     QTest::newRow("mapping line") << "problems" << 1 << "mmVisemesMapping" << 16;
     QTest::newRow("start frame") << "problems" << 0 << "edFirstFrame" << 0;
-    QTest::newRow("record") << "file" << 3 << "mmSource" << 6;
-    QTest::newRow("header line") << "file" << 0 << "mmSource" << 1;
+    // The file with the start frame accepted: where it stops, then lines 3 and 4.
+    QTest::newRow("record") << "file" << 2 << "mmSource" << 4;
+    QTest::newRow("where no file is written") << "file" << 0 << "mmSource" << 5;
+    // A file that is written: its header line.
+    QTest::newRow("header line") << "clean file" << 0 << "mmSource" << 1;
 }
 
 void PreviewTest::activationGoesToTheLine()
@@ -362,15 +503,19 @@ void PreviewTest::activationGoesToTheLine()
     QFETCH(QString, focus);
     QFETCH(int, line);
     TfmMain& main = *w_->main;
-    main.mmSource->setPlainText(kSource + QString(200, u'\n')); // room to scroll
-    main.edFirstFrame->setText("x");
+    const bool file = list.endsWith(u"file");
+    main.mmSource->setPlainText(
+        (list == "clean file" ? QStringLiteral("Time Remap\n-\n1 0\n") : kSource) +
+        QString(200, u'\n')); // room to scroll
+    if (!file)
+        main.edFirstFrame->setText("x");
     main.mmVisemesMapping->appendPlainText("junk");
-    main.TabControl->setCurrentWidget(list == "file" ? main.tiOptions : main.tiConvert);
+    main.TabControl->setCurrentWidget(file ? main.tiOptions : main.tiConvert);
     QVERIFY(ShowActive(main));
     TfmPreview* preview = Open(main);
     QVERIFY(preview);
     QVERIFY(ShowActive(*preview));
-    QTableView* view = list == "file" ? preview->tvFile : preview->tvProblems;
+    QTableView* view = file ? preview->tvFile : preview->tvProblems;
     view->setFocus();
     view->setCurrentIndex(view->model()->index(row, 0));
     QTest::keyClick(view, Qt::Key_Return);

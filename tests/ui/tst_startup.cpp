@@ -21,6 +21,8 @@ public:
     QPointer<QWidget> main, about;
 
 private slots:
+    // The forms, made once as the program makes them: each test may run alone or in any order.
+    void initTestCase();
     void writeBeyondFileSizeLimitIsAWriteError();
     void windowsCreatedHiddenMainFirst();
     void runShowsMainWindowAndEndsWithZero();
@@ -28,7 +30,26 @@ private slots:
 
 private:
     Application& application_;
+    // As CreateForms left them, before any test ran the application.
+    bool noFormsBefore_ = false;
+    std::vector<QWidget*> formsCreated_;
+    QWidget* mainFormCreated_ = nullptr;
+    bool mainHidden_ = false, aboutHidden_ = false;
 };
+
+void StartupTest::initTestCase()
+{
+    noFormsBefore_ = !fmMain && !fmAbout;
+    CreateForms(application_);
+    main = fmMain;
+    about = fmAbout;
+    QVERIFY(fmMain);
+    QVERIFY(fmAbout);
+    formsCreated_ = application_.Forms();
+    mainFormCreated_ = application_.MainForm();
+    mainHidden_ = fmMain->isHidden();
+    aboutHidden_ = fmAbout->isHidden();
+}
 
 // The system would end the program at a write beyond its file size limit; with the program's
 // application object, the writer reports it and the program goes on.
@@ -57,17 +78,11 @@ void StartupTest::writeBeyondFileSizeLimitIsAWriteError()
 
 void StartupTest::windowsCreatedHiddenMainFirst()
 {
-    QVERIFY(!fmMain);
-    QVERIFY(!fmAbout);
-    CreateForms(application_);
-    main = fmMain;
-    about = fmAbout;
-    QVERIFY(fmMain);
-    QVERIFY(fmAbout);
-    QCOMPARE(application_.Forms(), (std::vector<QWidget*>{fmMain, fmAbout}));
-    QCOMPARE(application_.MainForm(), static_cast<QWidget*>(fmMain));
-    QVERIFY(fmMain->isHidden());
-    QVERIFY(fmAbout->isHidden());
+    QVERIFY(noFormsBefore_);
+    QCOMPARE(formsCreated_, (std::vector<QWidget*>{fmMain, fmAbout}));
+    QCOMPARE(mainFormCreated_, static_cast<QWidget*>(fmMain));
+    QVERIFY(mainHidden_);
+    QVERIFY(aboutHidden_);
 }
 
 void StartupTest::runShowsMainWindowAndEndsWithZero()

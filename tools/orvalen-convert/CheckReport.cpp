@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <charconv>
 #include <utility>
 
 namespace {
@@ -53,13 +54,14 @@ void AppendJson(QByteArray& out, QStringView text)
     out += '"';
 }
 
-void AppendJsonLine(QByteArray& out, const Diagnostic& d, const CheckReportOptions& options)
+void AppendJsonLine(QByteArray& out, const Diagnostic& d, const QString& message,
+                    const CheckReportOptions& options)
 {
     out += "{\"line\":";
     out += QByteArray::number(d.line);
     const std::pair<const char*, QString> fields[] = {
         {",\"memo\":", MemoId(d.memo)}, {",\"severity\":", SeverityId(d.severity)},
-        {",\"kind\":", KindId(d.kind)}, {",\"message\":", d.Message()},
+        {",\"kind\":", KindId(d.kind)}, {",\"message\":", message},
         {",\"frame\":", d.frameText},   {",\"viseme\":", d.viseme}};
     for (const auto& [key, value] : fields) {
         out += key;
@@ -73,18 +75,6 @@ void AppendJsonLine(QByteArray& out, const Diagnostic& d, const CheckReportOptio
     out += "}\n";
 }
 
-QString TextLine(const Diagnostic& d, const CheckReportOptions& options)
-{
-    QString where = d.memo == Memo::Source    ? options.sourceName
-                    : d.memo == Memo::Mapping ? options.mappingName
-                                              : QStringLiteral("--start");
-    if (d.line > 0)
-        where += u':' + QString::number(d.line);
-    return EscapeControls(where + QStringLiteral(": ") + SeverityId(d.severity) +
-                          QStringLiteral(": ") + d.Message()) +
-           u'\n';
-}
-
 void Put(const QByteArray& bytes, std::FILE* out)
 {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
@@ -92,50 +82,118 @@ void Put(const QByteArray& bytes, std::FILE* out)
 
 } // namespace
 
-int PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, std::FILE* out)
+CheckPrinter::CheckPrinter(const CheckReportOptions& options, ImportTarget target, std::FILE* out)
+    : options_(options), context_{Surface::CommandLine, target}, out_(out), exitStatus_(kWritten),
+      sourceBytes_(MessageBytes(EscapeControls(options.sourceName))),
+      mappingBytes_(MessageBytes(EscapeControls(options.mappingName)))
 {
-    QByteArray lines;
-    for (const Diagnostic& d : checked.items) {
-        if (d.severity == Severity::Info && !options.verbose)
-            continue;
-        if (options.json)
-            AppendJsonLine(lines, d, options);
-        else // names and quoted texts from the command line as the bytes they came from
-            lines += MessageBytes(TextLine(d, options));
-        if (lines.size() >= kFlushBytes) {
-            Put(lines, out);
-            lines.clear();
-        }
+    lines_.reserve(kFlushBytes + kFlushBytes / 4);
+}
+
+namespace {
+bool SameMessage(const Diagnostic& a, const Diagnostic& b) noexcept
+{
+    return a.kind == b.kind && a.count == b.count && a.valueLooksLikeTime == b.valueLooksLikeTime &&
+           a.text == b.text && a.frameText == b.frameText && a.viseme == b.viseme &&
+           a.valueFrame == b.valueFrame;
+}
+} // namespace
+
+const QString& CheckPrinter::Message(const Diagnostic& d)
+{
+    std::optional<LastMessage>& last = last_[size_t(d.kind)];
+    if (!last || !SameMessage(last->about, d)) {
+        last.emplace();
+        last->about = d;
+        last->text = d.Message(context_);
+        // quoted texts from the command line as the bytes they came from
+        last->bytes = MessageBytes(EscapeControls(last->text));
     }
-    Put(lines, out);
-    const DiagnosticsSummary& summary = checked.summary;
+    return last->text;
+}
+
+void CheckPrinter::Print(const Diagnostic& d)
+{
+    if (StopsExport(d.kind)) {
+        // The export tells a rejected start frame before it reads anything.
+        exitStatus_ = d.kind == DiagnosticKind::StartFrameRejected ? kStartFrameRejected
+                      : exitStatus_ == kWritten                    ? kConversionFailed
+                                                                   : exitStatus_;
+    }
+    if (!out_ || (d.severity == Severity::Info && !options_.verbose))
+        return;
+    const QString& message = Message(d);
+    if (options_.json) {
+        AppendJsonLine(lines_, d, message, options_);
+    } else {
+        // "WHERE: severity: message", names as the bytes they came from
+        switch (d.memo) {
+        case Memo::Source:
+            lines_ += sourceBytes_;
+            break;
+        case Memo::Mapping:
+            lines_ += mappingBytes_;
+            break;
+        case Memo::StartFrame:
+            lines_ += "--start";
+            break;
+        }
+        if (d.line > 0) {
+            char number[24] = {':'};
+            const auto end = std::to_chars(number + 1, number + sizeof number, d.line).ptr;
+            lines_.append(number, end - number);
+        }
+        lines_ += ": ";
+        lines_ += SeverityId(d.severity);
+        lines_ += ": ";
+        lines_ += last_[size_t(d.kind)]->bytes;
+        lines_ += '\n';
+    }
+    if (lines_.size() >= kFlushBytes)
+        Flush();
+}
+
+void CheckPrinter::Flush()
+{
+    Put(lines_, out_);
+    lines_.truncate(0); // the capacity stays for the next block
+}
+
+int CheckPrinter::Finish(const DiagnosticsSummary& summary)
+{
+    if (!out_)
+        return 0;
+    Flush();
     // Digit groups split by a plain blank: a terminal in any encoding shows it.
     const QString line = FormatSummary(summary, u' ');
-    if (options.json) {
+    if (options_.json) {
         QByteArray text;
         AppendJson(text, line);
         Put("{\"summary\":" + text + ",\"records\":" + QByteArray::number(summary.records) +
                 ",\"warnings\":" + QByteArray::number(summary.warnings) +
                 ",\"failures\":" + QByteArray::number(summary.failures) +
                 ",\"notes\":" + QByteArray::number(summary.notes) + "}\n",
-            out);
+            out_);
     } else {
-        Put(line.toUtf8() + '\n', out);
+        Put(line.toUtf8() + '\n', out_);
     }
-    if (std::fflush(out) != 0 || std::ferror(out))
+    if (std::fflush(out_) != 0 || std::ferror(out_))
         return errno != 0 ? errno : EIO;
     return 0;
 }
 
+int PrintCheck(const Diagnostics& checked, const CheckReportOptions& options, std::FILE* out)
+{
+    CheckPrinter printer(options, checked.target, out);
+    for (const Diagnostic& d : checked.items)
+        printer.Print(d);
+    return printer.Finish(checked.summary);
+}
+
 int CheckExitStatus(const Diagnostics& checked)
 {
-    int status = kWritten;
-    for (const Diagnostic& d : checked.items) {
-        if (d.kind == DiagnosticKind::StartFrameRejected)
-            return kStartFrameRejected;
-        // An import target may call other kinds failures too; the export writes those.
-        if (d.kind == DiagnosticKind::UnreadableFrame || d.kind == DiagnosticKind::FrameOutOfRange)
-            status = kConversionFailed;
-    }
-    return status;
+    CheckPrinter counter({}, checked.target, nullptr);
+    for (const Diagnostic& d : checked.items)
+        counter.Print(d);
+    return counter.ExitStatus();
 }

@@ -8,6 +8,7 @@
 #include "convert/ImportTargets.h"
 #include "convert/MappingPresets.h"
 #include "convert/StartFrame.h"
+#include "convert/StreamedCheck.h"
 #include "convert/TimeRemapExport.h"
 #include "platform/InputFiles.h"
 
@@ -405,17 +406,58 @@ std::optional<int> CheckBeforeReading(const ToolOptions& options, std::FILE* out
     return writable ? std::nullopt : std::optional<int>(kConversionFailed);
 }
 
-// The check of the export on the same files, printed; exits as the export would.
+// The check of the export on the same files, printed as it goes; exits as the export would.
 int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
 {
     if (const std::optional<int> status = CheckBeforeReading(options, out, errors))
         return *status;
-    std::optional<Diagnostics> checked;
+    const QString mappingName = options.mappingFile
+                                    ? LineName(*options.mappingFile)
+                                    : QStringLiteral("<preset %1>").arg(options.preset);
+    CheckPrinter printer({LineName(options.source), mappingName, options.verbose, options.json},
+                         options.target, options.quiet ? nullptr : out);
+    int printed = 0;
     const bool read = RunOrTell(errors, options.quiet, [&] {
-        const TextLines mapping = MappingLines(ReadMappingText(options));
-        const TextLines source = ReadSourceLines(options.source);
-        checked =
-            CheckTimeRemap(source, options.start, mapping, Conversion(options), options.target);
+        const MappingText mappingText = ReadMappingText(options);
+        const TextLines mapping = MappingLines(mappingText);
+        const ConversionOptions conversion = Conversion(options);
+        const InfoKept kept = options.verbose ? InfoKept::All : InfoKept::None;
+        // The lines of the source whose findings the pieces told, if it handed over.
+        qsizetype toldLines = -1;
+        CheckSourceFile(
+            options.source,
+            [&](const platform::InputFile& file, qint64 begin) {
+                // As bytes, piece by piece, as the export converts a file that is all ASCII.
+                const std::optional<AsciiLines> asciiMapping = AsciiMappingLines(mappingText);
+                if (!asciiMapping)
+                    return false;
+                const std::optional<DiagnosticsSummary> summary = CheckAsciiFile(
+                    file, begin, options.start, mapping, *asciiMapping, conversion, options.target,
+                    kept, [&](const Diagnostic& d) { printer.Print(d); }, toldLines);
+                if (summary)
+                    printed = printer.Finish(*summary);
+                return summary.has_value();
+            },
+            [&](const TextLines& source) {
+                TimeRemapCheck check(source, options.start, mapping, conversion, options.target);
+                check.KeepInfo(kept);
+                // What the pieces told already is not told twice.
+                const auto print = [&](const Diagnostic& d) {
+                    if (toldLines < 0 || (d.memo == Memo::Source && d.line > toldLines) ||
+                        d.kind == DiagnosticKind::NoRows)
+                        printer.Print(d);
+                };
+                // Printed a slice at a time: nothing is kept per line or per finding.
+                bool done = false;
+                do {
+                    for (const Diagnostic& d : check.TakeFound())
+                        print(d);
+                    done = check.Done() || check.Continue(kCheckSlice);
+                } while (!done);
+                for (const Diagnostic& d : check.Take().items)
+                    print(d);
+                printed = printer.Finish(check.Summary());
+            });
     });
     if (!read) {
         bool startRejected = false;
@@ -426,21 +468,13 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
         }
         return startRejected ? kStartFrameRejected : kConversionFailed;
     }
-    if (!options.quiet) {
-        const QString mappingName = options.mappingFile
-                                        ? LineName(*options.mappingFile)
-                                        : QStringLiteral("<preset %1>").arg(options.preset);
-        errno = 0;
-        if (const int error = PrintCheck(
-                *checked, {LineName(options.source), mappingName, options.verbose, options.json},
-                out)) {
-            Print(errors, QStringLiteral("Error Source!"));
-            Print(errors, QStringLiteral("OUTPUT: cannot write the check to <stdout>: %1")
-                              .arg(qt_error_string(error)));
-            return kConversionFailed;
-        }
+    if (printed != 0) {
+        Print(errors, QStringLiteral("Error Source!"));
+        Print(errors, QStringLiteral("OUTPUT: cannot write the check to <stdout>: %1")
+                          .arg(qt_error_string(printed)));
+        return kConversionFailed;
     }
-    return CheckExitStatus(*checked);
+    return printer.ExitStatus();
 }
 
 } // namespace

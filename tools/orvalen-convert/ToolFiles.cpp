@@ -204,6 +204,15 @@ TextLines ReadSourceLines(const QString& fileName)
     });
 }
 
+void CheckSourceFile(const QString& fileName,
+                     const std::function<bool(const platform::InputFile&, qint64)>& pieces,
+                     const std::function<void(const TextLines&)>& whole)
+{
+    OnSource(fileName, [&](platform::InputFile& file) {
+        ReadFileForCheck(file, kMostStreamSourceBytes, pieces, whole);
+    });
+}
+
 void WriteOutput(const platform::RunFiles& run, const QString& fileName,
                  const ConvertedSource& converted)
 {

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -70,6 +71,12 @@ void WriteOutput(const platform::RunFiles& run, const QString& fileName,
 
 // Throws ToolFailure where WriteOutput would refuse the output before writing. Creates nothing.
 void CheckOutput(const platform::RunFiles& run, const QString& fileName);
+
+// The check's reading of the source, which is the export's (ReadFileForCheck). Each failure is
+// told as the source's. Throws ToolFailure.
+void CheckSourceFile(const QString& fileName,
+                     const std::function<bool(const platform::InputFile&, qint64)>& pieces,
+                     const std::function<void(const TextLines&)>& whole);
 
 // A file name or text for a message: on standard error it shows as the bytes it came from.
 QByteArray MessageBytes(const QString& text);
