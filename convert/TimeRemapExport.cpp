@@ -11,12 +11,6 @@
 namespace {
 template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{"Time Remap"};
 
-template <class Char> [[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field)
-{
-    // A field may be 100 000 digits long.
-    throw ConversionError(line, ToString(field.substr(0, 40)));
-}
-
 // The export's sink: nothing to record; the first frame that cannot be converted ends it.
 struct ExportSink
 {
@@ -32,6 +26,14 @@ struct ExportSink
 };
 
 } // namespace
+
+template <class Char> void ThrowUnreadableFrame(qsizetype line, Units<Char> field)
+{
+    // A field may be 100 000 digits long.
+    throw ConversionError(line, ToString(field.substr(0, 40)));
+}
+template void ThrowUnreadableFrame(qsizetype, Units<char16_t>);
+template void ThrowUnreadableFrame(qsizetype, Units<char>);
 
 ConversionError::ConversionError(qsizetype line, const QString& field)
     : std::runtime_error(QStringLiteral("Line %1: '%2' is not a frame number")

@@ -26,6 +26,9 @@ private:
     QString field_;
 };
 
+// Throws the ConversionError of a frame field that cannot be read.
+template <class Char> [[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field);
+
 struct ConversionOptions
 {
     // A constructor rather than an aggregate: {toInteger, separator} leaves valueFps empty

@@ -1,0 +1,55 @@
+#pragma once
+
+// Decimal numbers held exactly, for frames and frame rates: a time in seconds is a frame
+// divided by the frame rate, rounded to thousandths halves to even, with no binary floating
+// point between the text and the digits written.
+
+#include "convert/FrameNumber.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <compare>
+#include <optional>
+#include <string>
+
+class ExactDecimal
+{
+public:
+    ExactDecimal() = default; // zero
+    static ExactDecimal FromInteger(qint64 value);
+    // Fraction digits beyond kMostFractionDigits are dropped: a frame field may be written
+    // with an exponent of a million.
+    static ExactDecimal FromFrameDigits(FrameDigits number);
+    // Digits with an optional '.' and more digits, blanks around them ignored: a frame rate as
+    // a script or the window writes it. Empty for any other text.
+    static std::optional<ExactDecimal> FromPlainText(QStringView text);
+
+    static constexpr qint64 kMostFractionDigits = 1000;
+
+    bool IsZero() const noexcept { return digits_.empty(); }
+    // Digits after the point that the number needs (0 for a whole number).
+    qint64 FractionDigits() const noexcept { return exponent_ < 0 ? -exponent_ : 0; }
+
+    ExactDecimal PlusOne() const;
+    // Plain decimal, no exponent: "-12", "0.5", "29.97".
+    QString ToString(QChar decimalSeparator = u'.') const;
+    // This divided by divisor, rounded to thousandths halves to even, as "[-]I.TTT" ("0.000"
+    // rather than "-0.000"). The divisor lies from 1 to 9999 with at most
+    // kMostDivisorFractionDigits fraction digits (a frame rate).
+    QString DividedToThousandths(const ExactDecimal& divisor) const;
+    static constexpr qint64 kMostDivisorFractionDigits = 9;
+
+    friend std::strong_ordering operator<=>(const ExactDecimal& a, const ExactDecimal& b);
+    friend bool operator==(const ExactDecimal& a, const ExactDecimal& b) = default;
+
+private:
+    // The value is (negative ? -1 : 1) * digits * 10^exponent; digits has no leading or
+    // trailing zero, and zero has no digits and is not negative, so equal numbers are equal
+    // members.
+    bool negative_ = false;
+    std::string digits_;
+    qint64 exponent_ = 0;
+
+    static ExactDecimal Normalized(bool negative, std::string digits, qint64 exponent);
+};

@@ -1,0 +1,282 @@
+#include "convert/ImporterFormats.h"
+
+#include "convert/RowLoop.h"
+#include "convert/TextServices.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace {
+
+// VisitRows adds to this output nothing: the records are the sink's.
+struct NoOutput
+{
+    void AddNumberRecord(qint32, Units<char16_t>) noexcept {}
+    void AddPaddedRecord(Units<char16_t>, Units<char16_t>) noexcept {}
+};
+
+struct RecordSink
+{
+    QChar decimalSeparator;
+    std::vector<KeyRecord>& records;
+
+    void Skipped(qsizetype, int) noexcept {}
+    [[noreturn]] void Failed(qsizetype line, Units<char16_t> field, FrameReading) const
+    {
+        ThrowUnreadableFrame(line, field);
+    }
+    void Written(qsizetype line, qint32 frame, Units<char16_t>, Units<char16_t> viseme)
+    {
+        records.push_back({ExactDecimal::FromInteger(frame), QString::number(frame),
+                           ToString(viseme), line});
+    }
+    void Written(qsizetype line, Units<char16_t> frame, Units<char16_t>, Units<char16_t> viseme)
+    {
+        std::optional<FrameDigits> number = ReadFrameDigits(frame, decimalSeparator);
+        if (!number)
+            ThrowUnreadableFrame(line, frame);
+        records.push_back({ExactDecimal::FromFrameDigits(std::move(*number)), ToString(frame),
+                           ToString(viseme), line});
+    }
+};
+
+void AppendLatin1(QByteArray& out, const QString& text)
+{
+    out += text.toLatin1();
+}
+
+} // namespace
+
+const std::vector<ExportFormatInfo>& ExportFormats()
+{
+    static const std::vector<ExportFormatInfo> formats{
+        {ExportFormat::Moho, QStringLiteral("moho"), QStringLiteral("dat")},
+        {ExportFormat::Tsv, QStringLiteral("tsv"), QStringLiteral("tsv")},
+        {ExportFormat::Json, QStringLiteral("json"), QStringLiteral("json")},
+    };
+    return formats;
+}
+
+const ExportFormatInfo& ExportFormatOf(ExportFormat format)
+{
+    return ExportFormats()[size_t(format)];
+}
+
+std::optional<ExportFormat> ExportFormatById(QStringView id)
+{
+    for (const ExportFormatInfo& info : ExportFormats()) {
+        if (info.id == id)
+            return info.format;
+    }
+    return std::nullopt;
+}
+
+std::optional<ExactDecimal> ReadFrameRate(QStringView text)
+{
+    std::optional<ExactDecimal> rate = ExactDecimal::FromPlainText(text);
+    if (!rate || *rate < ExactDecimal::FromInteger(kLeastFrameRate) ||
+        *rate > ExactDecimal::FromInteger(kMostFrameRate) ||
+        rate->FractionDigits() > ExactDecimal::kMostDivisorFractionDigits)
+        return std::nullopt;
+    return rate;
+}
+
+TextFrameRate FindTextFrameRate(const TextLines& source)
+{
+    static constexpr QStringView kName = u"Units Per Second";
+    const qsizetype marker = FindMarkerLine(source);
+    for (qsizetype i = 0; i < marker; ++i) {
+        const QStringView line = Trim(source[i]);
+        if (line.size() > kName.size() && line.startsWith(kName, Qt::CaseInsensitive) &&
+            (line[kName.size()] == u'\t' || line[kName.size()] == u' '))
+            return {i, ReadFrameRate(line.sliced(kName.size()))};
+    }
+    return {};
+}
+
+std::optional<FrameRateInUse> ChooseFrameRate(const TextLines& source,
+                                              const std::optional<ExactDecimal>& user)
+{
+    if (user)
+        return FrameRateInUse{*user, FrameRateInUse::Origin::User, -1};
+    const TextFrameRate text = FindTextFrameRate(source);
+    if (text.value)
+        return FrameRateInUse{*text.value, FrameRateInUse::Origin::Text, text.line};
+    return std::nullopt;
+}
+
+MissingFrameRate::MissingFrameRate(qsizetype line)
+    : std::runtime_error("no frame rate for times in seconds"), line_(line)
+{}
+
+std::vector<KeyRecord> CollectRecords(const TextLines& source, qint64 startOffset,
+                                      const TextLines& mapping, const ConversionOptions& options)
+{
+    std::vector<KeyRecord> records;
+    VisemeCache<char16_t> visemes(mapping, options);
+    NoOutput output;
+    RecordSink sink{options.decimalSeparator, records};
+    VisitRows(source, FirstRowLine(source), source.Count(), startOffset, visemes, options, output,
+              sink);
+    return records;
+}
+
+std::optional<QString> RestViseme(const TextLines& mapping)
+{
+    const QStringView viseme = LookupViseme(u"0", mapping);
+    if (viseme.data() == nullptr)
+        return std::nullopt;
+    return viseme.toString();
+}
+
+TidyOutcome Tidy(std::vector<KeyRecord>& records, const std::optional<QString>& rest,
+                 QChar decimalSeparator)
+{
+    TidyOutcome outcome;
+    outcome.restMissing = !rest;
+    // Frames are compared as numbers: "2.50" is "2.5". Keyed by the plain text, which is one
+    // per number.
+    std::unordered_set<QString> later;
+    std::vector<KeyRecord> kept;
+    kept.reserve(records.size());
+    for (auto it = records.rbegin(); it != records.rend(); ++it) {
+        if (later.insert(it->frame.ToString()).second)
+            kept.push_back(std::move(*it));
+        else
+            outcome.changes.push_back({TidyChange::Kind::SharedFrame, it->line, it->frame});
+    }
+    std::reverse(kept.begin(), kept.end());
+    std::reverse(outcome.changes.begin(), outcome.changes.end());
+    records = std::move(kept);
+    if (!rest || records.empty())
+        return outcome;
+
+    const ExactDecimal one = ExactDecimal::FromInteger(1);
+    if (records.front().frame > one) {
+        const qsizetype line = records.front().line;
+        records.insert(records.begin(), KeyRecord{one, one.ToString(), *rest, line});
+        outcome.changes.push_back({TidyChange::Kind::OpeningRest, line, one});
+    }
+    if (records.back().viseme != *rest) {
+        const KeyRecord& last = records.back();
+        const ExactDecimal next = last.frame.PlusOne();
+        outcome.changes.push_back({TidyChange::Kind::ClosingRest, last.line, next});
+        records.push_back({next, next.ToString(decimalSeparator), *rest, last.line});
+    }
+    return outcome;
+}
+
+OutputLineList MohoLines(const std::vector<KeyRecord>& records)
+{
+    OutputLineList output = StartOutput<char16_t>(0);
+    for (const KeyRecord& record : records)
+        output.AddRecord(record.frameText, record.viseme);
+    return output;
+}
+
+QByteArray TsvBytes(const std::vector<KeyRecord>& records, const ExactDecimal& frameRate)
+{
+    QByteArray out;
+    for (const KeyRecord& record : records) {
+        AppendLatin1(out, record.frame.DividedToThousandths(frameRate));
+        out += '\t';
+        out += record.viseme.toUtf8();
+        out += '\n';
+    }
+    return out;
+}
+
+QByteArray JsonBytes(const std::vector<KeyRecord>& records, const ExactDecimal& frameRate,
+                     const std::optional<QString>& source)
+{
+    QByteArray out = "{\n  \"metadata\": {\"frameRate\": ";
+    AppendLatin1(out, frameRate.ToString());
+    out += ", \"source\": ";
+    if (source)
+        AppendJsonString(out, *source);
+    else
+        out += "null";
+    out += "},\n  \"mouthCues\": [";
+    QString start = records.empty() ? QString() : records[0].frame.DividedToThousandths(frameRate);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const QString end = i + 1 < records.size()
+                                ? records[i + 1].frame.DividedToThousandths(frameRate)
+                                : records[i].frame.PlusOne().DividedToThousandths(frameRate);
+        out += i == 0 ? "\n    {\"start\": " : ",\n    {\"start\": ";
+        AppendLatin1(out, start);
+        out += ", \"end\": ";
+        AppendLatin1(out, end);
+        out += ", \"value\": ";
+        AppendJsonString(out, records[i].viseme);
+        out += '}';
+        start = end;
+    }
+    out += records.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
+}
+
+void AppendJsonString(QByteArray& out, QStringView text)
+{
+    out += '"';
+    qsizetype from = 0; // the start of the units still to append as they are
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        out += text.sliced(from, i - from).toUtf8();
+        from = i + 1;
+        switch (c) {
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
+        default:
+            out += "\\u" + QByteArray::number(c, 16).rightJustified(4, '0');
+        }
+    }
+    out += text.sliced(from).toUtf8();
+    out += '"';
+}
+
+FormattedExport ExportInFormat(const TextLines& source, qint64 startOffset,
+                               const TextLines& mapping, const ConversionOptions& options,
+                               const FormatOptions& format)
+{
+    FormattedExport result;
+    if (InSeconds(format.format)) {
+        result.frameRate = ChooseFrameRate(source, format.frameRate);
+        if (!result.frameRate)
+            throw MissingFrameRate(FindTextFrameRate(source).line);
+    }
+    std::vector<KeyRecord> records = CollectRecords(source, startOffset, mapping, options);
+    if (format.tidy)
+        result.tidy = Tidy(records, RestViseme(mapping), options.decimalSeparator);
+    switch (format.format) {
+    case ExportFormat::Moho:
+        result.file = MohoLines(records);
+        break;
+    case ExportFormat::Tsv:
+        result.file = TsvBytes(records, result.frameRate->value);
+        break;
+    case ExportFormat::Json:
+        result.file = JsonBytes(records, result.frameRate->value, format.sourceName);
+        break;
+    }
+    return result;
+}
