@@ -25,8 +25,8 @@ std::string SubtractDigits(const std::string& a, const std::string& b)
     std::string difference(a.size(), '0');
     int borrow = 0;
     for (size_t i = 0; i < a.size(); ++i) {
-        int digit = (a[a.size() - 1 - i] - '0') - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0) -
-                    borrow;
+        int digit =
+            (a[a.size() - 1 - i] - '0') - (i < b.size() ? b[b.size() - 1 - i] - '0' : 0) - borrow;
         borrow = digit < 0;
         difference[a.size() - 1 - i] = char('0' + digit + 10 * borrow);
     }

@@ -45,7 +45,8 @@ struct FrameDigits
     std::string digits;
     qint64 exponent = 0;
 };
-template <class Char> std::optional<FrameDigits> ReadFrameDigits(Units<Char> field, QChar decimalSeparator);
+template <class Char>
+std::optional<FrameDigits> ReadFrameDigits(Units<Char> field, QChar decimalSeparator);
 
 // ReadFrameNumber, then RoundHalfEven: the frame field as an integer. Empty when the field is
 // not a number or the rounded value does not fit in 64 bits.

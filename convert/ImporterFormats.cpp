@@ -27,8 +27,8 @@ struct RecordSink
     }
     void Written(qsizetype line, qint32 frame, Units<char16_t>, Units<char16_t> viseme)
     {
-        records.push_back({ExactDecimal::FromInteger(frame), QString::number(frame),
-                           ToString(viseme), line});
+        records.push_back(
+            {ExactDecimal::FromInteger(frame), QString::number(frame), ToString(viseme), line});
     }
     void Written(qsizetype line, Units<char16_t> frame, Units<char16_t>, Units<char16_t> viseme)
     {
@@ -152,7 +152,11 @@ TidyOutcome Tidy(std::vector<KeyRecord>& records, const std::optional<QString>& 
         return outcome;
 
     const ExactDecimal one = ExactDecimal::FromInteger(1);
-    if (records.front().frame > one) {
+    // Rows out of order: the rest goes first only when no record is at frame 1 or before.
+    const auto earliest =
+        std::min_element(records.begin(), records.end(),
+                         [](const KeyRecord& a, const KeyRecord& b) { return a.frame < b.frame; });
+    if (earliest->frame > one) {
         const qsizetype line = records.front().line;
         records.insert(records.begin(), KeyRecord{one, one.ToString(), *rest, line});
         outcome.changes.push_back({TidyChange::Kind::OpeningRest, line, one});

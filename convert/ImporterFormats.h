@@ -99,9 +99,9 @@ std::vector<KeyRecord> CollectRecords(const TextLines& source, qint64 startOffse
 struct TidyChange
 {
     enum class Kind {
-        SharedFrame,  // the record was dropped: a later one has its frame
-        OpeningRest,  // a rest at frame 1 before the first record, which is later
-        ClosingRest,  // a rest one frame after the last record
+        SharedFrame, // the record was dropped: a later one has its frame
+        OpeningRest, // a rest at frame 1 before the first record, which is later
+        ClosingRest, // a rest one frame after the last record
     };
     Kind kind;
     qsizetype line;
@@ -118,7 +118,7 @@ std::optional<QString> RestViseme(const TextLines& mapping);
 
 // Tidies records for importers, which keep one key per frame, may apply nothing before a
 // second key at frame 1 or lower, and hold the last key for one frame only: records that share
-// a frame keep the last one; a rest at frame 1 comes first when the first record is later;
+// a frame keep the last one; a rest at frame 1 comes first when every record is later;
 // a closing rest follows one frame after the last record unless it is a rest. Added frames are
 // written with decimalSeparator.
 TidyOutcome Tidy(std::vector<KeyRecord>& records, const std::optional<QString>& rest,
