@@ -243,6 +243,13 @@ ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
     });
 }
 
+ConvertedSource ConvertSourceLines(const QString& fileName,
+                                   const std::function<ConvertedSource(const TextLines&)>& convert)
+{
+    return OnSource(fileName,
+                    [&](platform::InputFile& file) { return convert(Decoded(SourceText(file))); });
+}
+
 TextLines ReadSourceLines(const QString& fileName)
 {
     return OnSource(fileName, [](platform::InputFile& file) { return Decoded(SourceText(file)); });
@@ -264,10 +271,14 @@ void WriteOutput(const QString& fileName, const ConvertedSource& converted)
                                      QStringLiteral("; nothing was written"));
     }
     try {
-        if (const auto* parts = std::get_if<std::vector<ByteOutputLineList>>(&converted))
+        if (const auto* parts = std::get_if<std::vector<ByteOutputLineList>>(&converted)) {
             Write(*file, std::span<const ByteOutputLineList>(*parts));
-        else
+        } else if (const auto* bytes = std::get_if<QByteArray>(&converted)) {
+            file->Write(std::string_view(bytes->constData(), size_t(bytes->size())));
+            file->Commit();
+        } else {
             Write(*file, std::span(&std::get<OutputLineList>(converted), 1));
+        }
     } catch (const platform::WriteError& error) {
         throw ToolFailure(kRole, QStringLiteral("cannot write ") + Quoted(fileName, true) +
                                      QStringLiteral(": ") + Cause(error) +

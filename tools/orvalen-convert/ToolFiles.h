@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -59,14 +60,19 @@ QByteArray ReadMapping(const QString& fileName);
 TextLines MappingLines(const MappingText& mapping);
 
 // The converted source: ASCII texts as bytes (in parts, to be written one after the other),
-// others in UTF-16.
-using ConvertedSource = std::variant<std::vector<ByteOutputLineList>, OutputLineList>;
+// others in UTF-16; or a file of another format, its bytes as they are written.
+using ConvertedSource = std::variant<std::vector<ByteOutputLineList>, OutputLineList, QByteArray>;
 
 // Reads the source file and converts it with the mapping, as the window converts the text
 // pasted into its memo. hook is passed on to the piece-wise reading. Throws ToolFailure.
 ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
                               const MappingText& mapping, const ConversionOptions& options,
                               const ReadHook& hook = {});
+
+// convert on the source file's lines (ReadSourceLines), its failures told as ConvertSource tells
+// them. Throws ToolFailure.
+ConvertedSource ConvertSourceLines(const QString& fileName,
+                                   const std::function<ConvertedSource(const TextLines&)>& convert);
 
 // The source file's lines as the conversion reads them (the same decoding, signature and
 // line breaks), for the check. Throws ToolFailure.
