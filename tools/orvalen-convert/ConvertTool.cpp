@@ -258,7 +258,7 @@ Parsed ParseSources(const QStringList& files, Parsed parsed)
     ToolOptions& options = parsed.options;
     if (files.isEmpty())
         return UsageError(QStringLiteral("SOURCE is missing: give the files to convert after "
-                                         "--output-dir DIR."));
+                                         "the folder of --output-dir."));
 #ifdef Q_OS_WIN
     constexpr Qt::CaseSensitivity kNames = Qt::CaseInsensitive;
 #else
