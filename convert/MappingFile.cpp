@@ -148,22 +148,27 @@ void WriteMappingFile(const QString& fileName, const QStringList& lines)
                             "Remove it, then save again.")
                  .arg(Shown(fileName))
                  .arg(badLine));
+    WriteWholeFile(fileName, *bytes, QStringLiteral("the mapping"));
+}
+
+void WriteWholeFile(const QString& fileName, const QByteArray& bytes, const QString& what)
+{
     // Written beside and renamed over the old file when complete. Unbuffered: Qt 6.4's commit
     // renames even when flushing its buffer failed, and a file cut short would replace the old.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. Choose another folder or "
+        Fail(QStringLiteral("Cannot save %1 to \"%2\": %3. Choose another folder or "
                             "file name.")
-                 .arg(Shown(fileName), Reason(file)));
+                 .arg(what, Shown(fileName), Reason(file)));
     const auto failedWrite = [&] {
         // The temporary file goes with the object; the old file stays.
-        Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. Nothing was changed; free "
+        Fail(QStringLiteral("Cannot save %1 to \"%2\": %3. Nothing was changed; free "
                             "some room or choose another place.")
-                 .arg(Shown(fileName), Reason(file)));
+                 .arg(what, Shown(fileName), Reason(file)));
     };
     // A short write is continued, so that a failure comes with the system's reason.
-    for (qsizetype done = 0; done < bytes->size();) {
-        const qint64 written = file.write(bytes->constData() + done, bytes->size() - done);
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0)
             failedWrite();
         done += written;

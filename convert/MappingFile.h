@@ -43,3 +43,7 @@ QStringList ReadMappingFile(const QString& fileName);
 // it is written: a failure leaves an earlier file of the name as it was. Throws
 // MappingFileError.
 void WriteMappingFile(const QString& fileName, const QStringList& lines);
+
+// Writes bytes as the file, replacing it only when all of it is written (the way a mapping file
+// is written); what names the document in messages ("the mapping"). Throws MappingFileError.
+void WriteWholeFile(const QString& fileName, const QByteArray& bytes, const QString& what);

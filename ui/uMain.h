@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/ImporterFormats.h"
 #include "convert/MappingPresets.h"
 #include "convert/TimeRemapExport.h"
 #include "ui_uMain.h"
@@ -29,6 +30,16 @@ public:
     // shown as "Error Source!".
     void ExportMohoForBlender();
 
+    // Asks for a file name in the format's own save dialog, then writes the keyframes of
+    // mmSource as a TSV or JSON file, tidied when "Tidy for importers" is on. Fails as
+    // ExportMohoForBlender does; without a frame rate, the error box names the Frame rate box.
+    void ExportInSeconds(ExportFormat format);
+    // The save dialogs of File > Export > TSV (seconds) and JSON (mouth cues).
+    ::SaveDialog& FormatSaveDialog(ExportFormat format);
+
+    // The frame rate of the Frame rate box; empty at "from the text".
+    std::optional<ExactDecimal> FrameRate() const;
+
     // The fields of input, separated by runs of TAB and blank; returns their number.
     qsizetype Split(const QString& input, QStringList& output) const;
 
@@ -53,6 +64,8 @@ public slots:
     void miExitClick();
     void miAboutClick();
     void miMohoForBlenderClick();
+    void miTsvSecondsClick();
+    void miJsonMouthCuesClick();
     // View > Preview: shows or hides the preview, made at its first showing.
     void miPreviewClick();
     void miOpenMappingClick();
@@ -67,10 +80,16 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // After a failed export: the preview shows the failing line, then "Error Source!".
+    void ShowExportFailure();
+    FormatOptions ExportOptions(ExportFormat format) const;
+
     // The regional decimal separator as it was when the program started.
     const QChar decimalSeparator_;
     TfmPreview* preview_ = nullptr;
     std::unique_ptr<MappingFileDialogs> mappingDialogs_;
+    ::SaveDialog* tsvDialog_;
+    ::SaveDialog* jsonDialog_;
 };
 
 extern TfmMain* fmMain;
