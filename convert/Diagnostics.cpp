@@ -45,8 +45,15 @@ constexpr KindFacts kKinds[] = {
     {"viseme-case-variant", Severity::Note, false},
     {"not-preston-blair", Severity::Warning, false},
     {"second-key-at-one", Severity::Warning, false},
+    {"frame-rate", Severity::Note},
+    {"no-frame-rate", Severity::Failure},
+    {"tidy-shared-frame", Severity::Info},
+    {"tidy-opening-rest", Severity::Info},
+    {"tidy-closing-rest", Severity::Info},
+    {"no-rest-row", Severity::Warning},
+    {"frame-not-a-number", Severity::Failure},
 };
-constexpr size_t kKindCount = size_t(DiagnosticKind::SecondKeyAtOne) + 1;
+constexpr size_t kKindCount = size_t(DiagnosticKind::FrameNotANumber) + 1;
 static_assert(std::size(kKinds) == kKindCount);
 
 // What a message quotes: a field may be 100 000 characters long.
@@ -214,6 +221,41 @@ QString Diagnostic::Message() const
         return QStringLiteral("The second record lies at frame %1, 1 or lower: OpenToonz "
                               "applies nothing then. Raise the start frame.")
             .arg(frameText);
+    case DiagnosticKind::FrameRateInUse:
+        return count > 0 ? QStringLiteral("Times in seconds at %1 frames per second, from line "
+                                          "%2 (\"Units Per Second\").")
+                               .arg(text)
+                               .arg(count)
+                         : QStringLiteral("Times in seconds at %1 frames per second, as given.")
+                               .arg(text);
+    case DiagnosticKind::NoFrameRate:
+        return (count > 0 ? QStringLiteral("\"Units Per Second\" on line %1 is no frame rate "
+                                           "from 1 to 1000, ")
+                                .arg(count)
+                          : QStringLiteral("No \"Units Per Second\" line above the Time Remap "
+                                           "line, ")) +
+               QStringLiteral("and none is given: the times in seconds cannot be written. Give "
+                              "the frame rate (the Frame rate box, or --frame-rate).");
+    case DiagnosticKind::TidySharedFrame:
+        return QStringLiteral("Tidied away: a later record has frame %1 too, and importers keep "
+                              "one key per frame.")
+            .arg(frameText);
+    case DiagnosticKind::TidyOpeningRest:
+        return QStringLiteral("Tidied: a rest \"%1\" at frame 1 goes before the first record, "
+                              "so that importers start from it.")
+            .arg(viseme);
+    case DiagnosticKind::TidyClosingRest:
+        return QStringLiteral("Tidied: a closing rest \"%1\" at frame %2 follows the last "
+                              "record, which importers would otherwise hold for one frame "
+                              "only.")
+            .arg(viseme, frameText);
+    case DiagnosticKind::NoRestRow:
+        return QStringLiteral("No line for value 0, the rest: tidying adds no opening or closing "
+                              "rest. Add a line \"0=<rest viseme>\" to Visemes Match.");
+    case DiagnosticKind::FrameNotANumber:
+        return QStringLiteral("'%1' is not a number: times in seconds and tidying need one, so "
+                              "%2 Correct the frame.")
+            .arg(text, kStops);
     }
     return {};
 }

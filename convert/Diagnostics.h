@@ -81,6 +81,18 @@ enum class DiagnosticKind : quint8 {
                         // viseme the earlier one's
     NotPrestonBlair,    // "not-preston-blair": a written viseme (text) is none of the ten
     SecondKeyAtOne,     // "second-key-at-one": the second record's frame is 1 or lower
+                        // Raised by AddFormatDiagnostics (FormatDiagnostics.h) only
+    FrameRateInUse,     // "frame-rate": note; text is the rate, count the source line that
+                        // gives it, 0 for the user's
+    NoFrameRate,        // "no-frame-rate": failure of a seconds format; count is the source
+                        // line whose "Units Per Second" is no rate, 0 for none
+    TidySharedFrame,    // "tidy-shared-frame": info; the record is dropped, a later one has
+                        // its frame (frameText)
+    TidyOpeningRest,    // "tidy-opening-rest": info; a rest (viseme) at frame 1 goes first
+    TidyClosingRest,    // "tidy-closing-rest": info; a rest (viseme) at frameText follows
+    NoRestRow,          // "no-rest-row": warning on the mapping; tidying adds no rest
+    FrameNotANumber,    // "frame-not-a-number": failure; switch off, a seconds format or
+                        // tidying needs the frame (text) as a number
 };
 
 // The stable machine name of a kind, as listed above.

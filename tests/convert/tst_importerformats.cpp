@@ -4,6 +4,7 @@
 
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/ExactDecimal.h"
+#include "convert/FormatDiagnostics.h"
 #include "convert/ImporterFormats.h"
 
 #include <QRandomGenerator>
@@ -489,6 +490,99 @@ private slots:
                 ConversionOptions(false, u','));
         QCOMPARE(std::get<OutputLineList>(result.file).Lines(),
                  (QStringList{"MohoSwitch1", "1 Rest", "2,5 G", "3,5 Rest"}));
+    }
+
+    // What the check adds for a format and tidying, each in its place, counted.
+    void check_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<bool>("tidy");
+        QTest::addColumn<bool>("keepFrames");
+        QTest::addColumn<QStringList>("mapping");
+        QTest::addColumn<QString>("added"); // memo:line:kind, in the check's order
+        const QString rated = QStringLiteral("x\n\tUnits Per Second\t25\nTime Remap\n\n");
+        const QStringList mapping{"0=rest", "1=A", "2=B"};
+        QTest::newRow("rate from the text") << rated + "1\t1\n"
+                                            << int(ExportFormat::Tsv) << "" << false << false
+                                            << mapping << "source:2:frame-rate(25)";
+        QTest::newRow("rate given") << rated + "1\t1\n"
+                                    << int(ExportFormat::Json) << "29.97" << false << false
+                                    << mapping << "source:0:frame-rate(29.97)";
+        QTest::newRow("no rate") << "Time Remap\n\n1\t1\n"
+                                 << int(ExportFormat::Tsv) << "" << false << false << mapping
+                                 << "source:0:no-frame-rate";
+        QTest::newRow("moho says nothing of rates")
+            << rated + "1\t1\n"
+            << int(ExportFormat::Moho) << "" << false << false << mapping << "";
+        QTest::newRow("tidy changes")
+            << rated + "3\t1\n3\t2\n"
+            << int(ExportFormat::Moho) << "" << true << false << mapping
+            << "source:5:tidy-shared-frame(3) source:6:tidy-opening-rest(1) "
+               "source:6:tidy-closing-rest(4)";
+        QTest::newRow("no rest row") << rated + "3\t1\n"
+                                     << int(ExportFormat::Moho) << "" << true << false
+                                     << QStringList{"1=A"} << "mapping:0:no-rest-row";
+        QTest::newRow("kept frame no number")
+            << rated + "1\t1\nfive\t2\n"
+            << int(ExportFormat::Tsv) << "" << false << true << mapping
+            << "source:2:frame-rate(25) source:6:frame-not-a-number(five)";
+    }
+    void check()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, format);
+        QFETCH(QString, rate);
+        QFETCH(bool, tidy);
+        QFETCH(bool, keepFrames);
+        QFETCH(QStringList, mapping);
+        QFETCH(QString, added);
+        const TextLines sourceLines = TextLines::FromText(source);
+        const TextLines mappingLines = TextLines::FromLines(mapping);
+        const ConversionOptions options(!keepFrames);
+        const Diagnostics before = *CheckTimeRemap(sourceLines, "1", mappingLines, options);
+        Diagnostics after = before;
+        FormatOptions chosen{ExportFormat(format), std::nullopt, tidy, std::nullopt};
+        if (!rate.isEmpty())
+            chosen.frameRate = ReadFrameRate(rate);
+        AddFormatDiagnostics(after, sourceLines, "1", mappingLines, options, chosen);
+
+        // The earlier items stay in their order; the new ones sit where the order puts them.
+        QStringList told;
+        DiagnosticsSummary expected = before.summary;
+        size_t kept = 0;
+        std::pair<int, qsizetype> last{-1, 0};
+        for (const Diagnostic& d : after.items) {
+            const std::pair<int, qsizetype> place{
+                d.line == 0 ? 0 : (d.memo == Memo::Mapping ? 1 : 2), d.line};
+            QVERIFY(place >= last);
+            last = place;
+            if (kept < before.items.size() && d.kind == before.items[kept].kind &&
+                d.line == before.items[kept].line) {
+                ++kept;
+                continue;
+            }
+            QCOMPARE(d.severity, SeverityOf(d.kind));
+            QVERIFY(!d.Message().isEmpty());
+            const QString detail = !d.text.isEmpty()        ? d.text
+                                   : !d.frameText.isEmpty() ? d.frameText
+                                                            : d.viseme;
+            told << QStringLiteral("%1:%2:%3%4")
+                        .arg(MemoId(d.memo))
+                        .arg(d.line)
+                        .arg(KindId(d.kind))
+                        .arg(detail.isEmpty() ? QString() : u'(' + detail + u')');
+            expected.notes += d.severity == Severity::Note;
+            expected.warnings += d.severity == Severity::Warning;
+            expected.failures += d.severity == Severity::Failure;
+        }
+        QCOMPARE(kept, before.items.size());
+        QCOMPARE(told.join(u' '), added);
+        QCOMPARE(after.summary.notes, expected.notes);
+        QCOMPARE(after.summary.warnings, expected.warnings);
+        QCOMPARE(after.summary.failures, expected.failures);
+        QCOMPARE(after.summary.records, before.summary.records);
     }
 
     // Untidied, the Moho lines from records are the export's own.

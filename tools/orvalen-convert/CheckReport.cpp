@@ -133,7 +133,9 @@ int CheckExitStatus(const Diagnostics& checked)
         if (d.kind == DiagnosticKind::StartFrameRejected)
             return kStartFrameRejected;
         // An import target may call other kinds failures too; the export writes those.
-        if (d.kind == DiagnosticKind::UnreadableFrame || d.kind == DiagnosticKind::FrameOutOfRange)
+        if (d.kind == DiagnosticKind::UnreadableFrame ||
+            d.kind == DiagnosticKind::FrameOutOfRange || d.kind == DiagnosticKind::NoFrameRate ||
+            d.kind == DiagnosticKind::FrameNotANumber)
             status = kConversionFailed;
     }
     return status;

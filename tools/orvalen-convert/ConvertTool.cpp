@@ -4,6 +4,7 @@
 
 #include "convert/Diagnostics.h"
 #include "convert/ErrorBoxText.h"
+#include "convert/FormatDiagnostics.h"
 #include "convert/FormatSettings.h"
 #include "convert/ImportTargets.h"
 #include "convert/ImporterFormats.h"
@@ -505,6 +506,9 @@ int CheckOne(const ToolOptions& options, std::FILE* out, std::FILE* errors)
         const TextLines source = ReadSourceLines(options.source);
         checked =
             CheckTimeRemap(source, options.start, mapping, Conversion(options), options.target);
+        if (InSeconds(options.format) || options.tidy)
+            AddFormatDiagnostics(*checked, source, options.start, mapping, Conversion(options),
+                                 {options.format, options.frameRate, options.tidy, std::nullopt});
     });
     if (!read) {
         bool startRejected = false;
