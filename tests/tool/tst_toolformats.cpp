@@ -194,6 +194,26 @@ private slots:
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), (QStringList{"a.txt", "b.txt"}));
     }
 
+    // The check of a seconds format exits as its export would, and tells the rate and tidying.
+    void checkOfAFormat()
+    {
+        QVERIFY(WriteAll(Path("a.txt"), "Time Remap\n\n3\t1\n"));
+        const QByteArray name = Path("a.txt").toUtf8();
+        ToolRun run = RunTool({"--check", "--format", "tsv", Path("a.txt")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.startsWith(name + ": failure: No \"Units Per Second\" line"),
+                 run.out.constData());
+        run =
+            RunTool({"--check", "--format", "json", "--frame-rate", "30", "--tidy", Path("a.txt")});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, name + ": note: Times in seconds at 30 frames per second, as given.\n" +
+                              "1 record, 0 warnings, 0 failures\n");
+        run = RunTool({"--check", "--verbose", "--tidy", Path("a.txt")});
+        QVERIFY2(run.out.contains(name + ":3: info: Tidied: a rest \"Rest\" at frame 1 goes "
+                                         "before the first record"),
+                 run.out.constData());
+    }
+
 private:
     QString Path(const QString& name) const { return dir_->filePath(name); }
 
