@@ -9,7 +9,8 @@
 #include "convert/ImporterFormats.h"
 
 // Adds the diagnostics of format to checked (CheckTimeRemap's of the same inputs), each in its
-// place among them, and counts them in the summary: the frame rate in use for a seconds
+// place among them, and counts them in the summary: the frame rate in use (for the Moho file
+// too, when there is one: the same text makes the seconds formats), its lack for a seconds
 // format, the first frame that is no number with the switch off (the export's failure there),
 // and tidying's changes when the rows convert.
 void AddFormatDiagnostics(Diagnostics& checked, const TextLines& source,

@@ -1,5 +1,6 @@
 #include "ui/PreviewChecker.h"
 
+#include "convert/FormatDiagnostics.h"
 #include "ui/ControlText.h"
 #include "ui/HandlerGuard.h"
 
@@ -9,18 +10,21 @@
 
 #include <exception>
 
-std::optional<Diagnostics> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel)
-{
-    return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
-                          &cancel);
-}
-
 CheckRunner CheckExportFor(ImportTarget target)
 {
     return [target](const CheckInputs& inputs, const std::atomic<bool>& cancel) {
-        return CheckTimeRemap(*inputs.source, inputs.startFrame, *inputs.mapping, inputs.options,
-                              target, &cancel);
+        std::optional<Diagnostics> checked = CheckTimeRemap(
+            *inputs.source, inputs.startFrame, *inputs.mapping, inputs.options, target, &cancel);
+        if (checked)
+            AddFormatDiagnostics(*checked, *inputs.source, inputs.startFrame, *inputs.mapping,
+                                 inputs.options, inputs.format);
+        return checked;
     };
+}
+
+std::optional<Diagnostics> CheckExport(const CheckInputs& inputs, const std::atomic<bool>& cancel)
+{
+    return CheckExportFor(ImportTarget::Generic)(inputs, cancel);
 }
 
 PreviewChecker::PreviewChecker(const ExportControls& controls, QObject* parent)
@@ -116,6 +120,8 @@ void PreviewChecker::CheckNow()
     inputs.mapping = mappingLines_;
     inputs.startFrame = controls_.startFrame->text();
     inputs.options = controls_.options();
+    if (controls_.format)
+        inputs.format = controls_.format();
 
     worker_.start([this, generation, revision = sourceRevision_, cancel, runner = runner_,
                    inputs = std::move(inputs), sourceText = std::move(sourceText)]() mutable {

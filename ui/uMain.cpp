@@ -195,6 +195,11 @@ FormatOptions TfmMain::ExportOptions(ExportFormat format) const
     return FormatOptions{format, FrameRate(), cbTidy->isChecked(), std::nullopt};
 }
 
+FormatOptions TfmMain::PreviewFormat() const
+{
+    return ExportOptions(ExportFormat::Moho);
+}
+
 ::SaveDialog& TfmMain::FormatSaveDialog(ExportFormat format)
 {
     Q_ASSERT(InSeconds(format));

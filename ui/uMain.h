@@ -37,6 +37,10 @@ public:
     // The save dialogs of File > Export > TSV (seconds) and JSON (mouth cues).
     ::SaveDialog& FormatSaveDialog(ExportFormat format);
 
+    // What the preview's check tells beside the Moho file: the frame rate the seconds formats
+    // would use, and tidying.
+    FormatOptions PreviewFormat() const;
+
     // The frame rate of the Frame rate box; empty at "from the text".
     std::optional<ExactDecimal> FrameRate() const;
 

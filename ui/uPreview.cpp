@@ -44,7 +44,8 @@ int TextWidth(const QWidget& widget, const QString& text)
 TfmPreview::TfmPreview(TfmMain& mainWindow)
     : QMainWindow(&mainWindow, Qt::Window), main_(mainWindow),
       checker_({mainWindow.mmSource, mainWindow.edFirstFrame, mainWindow.mmVisemesMapping,
-                [&mainWindow] { return mainWindow.Options(); }})
+                [&mainWindow] { return mainWindow.Options(); },
+                [&mainWindow] { return mainWindow.PreviewFormat(); }})
 {
     setupUi(this);
     // Closing the main window ends the run with the preview open.

@@ -513,17 +513,22 @@ private slots:
         QTest::newRow("no rate") << "Time Remap\n\n1\t1\n"
                                  << int(ExportFormat::Tsv) << "" << false << false << mapping
                                  << "source:0:no-frame-rate";
-        QTest::newRow("moho says nothing of rates")
+        QTest::newRow("moho tells the rate it finds")
             << rated + "1\t1\n"
+            << int(ExportFormat::Moho) << "" << false << false << mapping
+            << "source:2:frame-rate(25)";
+        QTest::newRow("moho needs none")
+            << "Time Remap\n\n1\t1\n"
             << int(ExportFormat::Moho) << "" << false << false << mapping << "";
-        QTest::newRow("tidy changes")
-            << rated + "3\t1\n3\t2\n"
-            << int(ExportFormat::Moho) << "" << true << false << mapping
-            << "source:5:tidy-shared-frame(3) source:6:tidy-opening-rest(1) "
-               "source:6:tidy-closing-rest(4)";
-        QTest::newRow("no rest row") << rated + "3\t1\n"
-                                     << int(ExportFormat::Moho) << "" << true << false
-                                     << QStringList{"1=A"} << "mapping:0:no-rest-row";
+        QTest::newRow("tidy changes") << rated + "3\t1\n3\t2\n"
+                                      << int(ExportFormat::Moho) << "" << true << false << mapping
+                                      << "source:2:frame-rate(25) source:5:tidy-shared-frame(3) "
+                                         "source:6:tidy-opening-rest(1) "
+                                         "source:6:tidy-closing-rest(4)";
+        QTest::newRow("no rest row")
+            << rated + "3\t1\n"
+            << int(ExportFormat::Moho) << "" << true << false << QStringList{"1=A"}
+            << "mapping:0:no-rest-row source:2:frame-rate(25)";
         QTest::newRow("kept frame no number")
             << rated + "1\t1\nfive\t2\n"
             << int(ExportFormat::Tsv) << "" << false << true << mapping
