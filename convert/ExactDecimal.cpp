@@ -166,18 +166,45 @@ QString ExactDecimal::ToString(QChar decimalSeparator) const
 // of at most d + 4 fraction digits, so the cut-off dividend lies on the same side of every
 // such point as the whole one, and a cut-off digit that is not zero only tells "above" from
 // "exactly on" (the sticky digit of binary rounding).
-QString ExactDecimal::DividedToThousandths(const ExactDecimal& divisor) const
+quint64 ExactDecimal::Denominator() const
 {
-    Q_ASSERT(!divisor.negative_ && !divisor.IsZero());
-    Q_ASSERT(divisor.FractionDigits() <= kMostDivisorFractionDigits);
-    Q_ASSERT(qint64(divisor.digits_.size()) + divisor.exponent_ <= 4);
+    Q_ASSERT(!negative_ && !IsZero());
+    Q_ASSERT(FractionDigits() <= kMostDivisorFractionDigits);
+    Q_ASSERT(qint64(digits_.size()) + exponent_ <= 4);
     quint64 digits = 0; // the divisor times 10^d, below 10^13
-    for (const char c :
-         divisor.digits_ + std::string(size_t(std::max<qint64>(divisor.exponent_, 0)), '0'))
+    for (const char c : digits_)
         digits = digits * 10 + quint64(c - '0');
+    for (qint64 i = 0; i < exponent_; ++i)
+        digits *= 10;
     // Below 10^15, so the remainder times ten plus a digit stays far below 2^64.
-    const quint64 denominator = 100 * digits;
-    const qint64 shift = exponent_ + divisor.FractionDigits() + 5;
+    return 100 * digits;
+}
+
+qint64 ExactDecimal::Shift(const ExactDecimal& divisor) const
+{
+    return exponent_ + divisor.FractionDigits() + 5;
+}
+
+void ExactDecimal::AppendRounded(QByteArray& out, std::string quotient, quint64 remainder,
+                                 quint64 denominator, bool cutOff) const
+{
+    const bool odd = !quotient.empty() && (quotient.back() - '0') % 2 != 0;
+    if (2 * remainder > denominator || (2 * remainder == denominator && (cutOff || odd)))
+        Increment(quotient);
+    quotient.erase(0, std::min(quotient.find_first_not_of('0'), quotient.size()));
+    if (quotient.size() < 4)
+        quotient.insert(0, 4 - quotient.size(), '0');
+    if (negative_ && quotient.find_first_not_of('0') != std::string::npos)
+        out += '-';
+    out.append(quotient.data(), qsizetype(quotient.size() - 3));
+    out += '.';
+    out.append(quotient.data() + quotient.size() - 3, 3);
+}
+
+void ExactDecimal::AppendThousandthsSlowly(QByteArray& out, const ExactDecimal& divisor) const
+{
+    const quint64 denominator = divisor.Denominator();
+    const qint64 shift = Shift(divisor);
     std::string dividend = digits_;
     bool cutOff = false;
     if (shift >= 0) {
@@ -194,15 +221,33 @@ QString ExactDecimal::DividedToThousandths(const ExactDecimal& divisor) const
         quotient += char('0' + remainder / denominator);
         remainder %= denominator;
     }
-    const bool odd = !quotient.empty() && (quotient.back() - '0') % 2 != 0;
-    if (2 * remainder > denominator || (2 * remainder == denominator && (cutOff || odd)))
-        Increment(quotient);
-    quotient.erase(0, std::min(quotient.find_first_not_of('0'), quotient.size()));
-    if (quotient.size() < 4)
-        quotient.insert(0, 4 - quotient.size(), '0');
-    QString text = QString::fromLatin1(quotient);
-    text.insert(text.size() - 3, u'.');
-    if (negative_ && text != QLatin1StringView("0.000"))
-        text.prepend(u'-');
-    return text;
+    AppendRounded(out, std::move(quotient), remainder, denominator, cutOff);
+}
+
+void ExactDecimal::AppendThousandths(QByteArray& out, const ExactDecimal& divisor) const
+{
+    constexpr qint64 kWordDigits = 18; // 10^18 - 1 < 2^63
+    const qint64 shift = Shift(divisor);
+    const qint64 size = qint64(digits_.size());
+    if (size > kWordDigits || (shift > 0 && size + shift > kWordDigits)) {
+        AppendThousandthsSlowly(out, divisor);
+        return;
+    }
+    // The dividend as the digit by digit division reads it: shifted, or cut off.
+    const qint64 kept = shift >= 0 ? size : std::max<qint64>(size + shift, 0);
+    quint64 dividend = 0;
+    for (qint64 i = 0; i < kept; ++i)
+        dividend = dividend * 10 + quint64(digits_[size_t(i)] - '0');
+    for (qint64 i = 0; i < shift; ++i)
+        dividend *= 10;
+    const quint64 denominator = divisor.Denominator();
+    AppendRounded(out, std::to_string(dividend / denominator), dividend % denominator, denominator,
+                  kept < size);
+}
+
+QString ExactDecimal::DividedToThousandths(const ExactDecimal& divisor) const
+{
+    QByteArray text;
+    AppendThousandths(text, divisor);
+    return QString::fromLatin1(text);
 }

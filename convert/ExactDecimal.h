@@ -6,10 +6,12 @@
 
 #include "convert/FrameNumber.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
 #include <compare>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -31,6 +33,12 @@ public:
     // Digits after the point that the number needs (0 for a whole number).
     qint64 FractionDigits() const noexcept { return exponent_ < 0 ? -exponent_ : 0; }
 
+    // Equal numbers hash alike.
+    size_t Hash() const noexcept
+    {
+        return std::hash<std::string>()(digits_) ^ size_t(exponent_ * 2 + negative_);
+    }
+
     ExactDecimal PlusOne() const;
     // Plain decimal, no exponent: "-12", "0.5", "29.97".
     QString ToString(QChar decimalSeparator = u'.') const;
@@ -38,6 +46,11 @@ public:
     // rather than "-0.000"). The divisor lies from 1 to 9999 with at most
     // kMostDivisorFractionDigits fraction digits (a frame rate).
     QString DividedToThousandths(const ExactDecimal& divisor) const;
+    // The same text appended to out. A dividend of up to 18 digits, the usual frame, is divided
+    // in one machine word; longer ones digit by digit (AppendThousandthsSlowly).
+    void AppendThousandths(QByteArray& out, const ExactDecimal& divisor) const;
+    // The digit by digit division alone, for any dividend: the yardstick of the word's.
+    void AppendThousandthsSlowly(QByteArray& out, const ExactDecimal& divisor) const;
     static constexpr qint64 kMostDivisorFractionDigits = 9;
 
     friend std::strong_ordering operator<=>(const ExactDecimal& a, const ExactDecimal& b);
@@ -52,4 +65,11 @@ private:
     qint64 exponent_ = 0;
 
     static ExactDecimal Normalized(bool negative, std::string digits, qint64 exponent);
+    // The division's terms: the denominator 100 * the divisor * 10^d and the power of ten
+    // that the dividend's digits are shifted by (see the .cpp).
+    quint64 Denominator() const;
+    qint64 Shift(const ExactDecimal& divisor) const;
+    // Appends the rounded quotient's text given its digits' value.
+    void AppendRounded(QByteArray& out, std::string quotient, quint64 remainder,
+                       quint64 denominator, bool cutOff) const;
 };

@@ -4,6 +4,7 @@
 #include "convert/TextServices.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -19,6 +20,17 @@ struct RecordSink
 {
     QChar decimalSeparator;
     std::vector<KeyRecord>& records;
+    // One string per viseme of the mapping, shared by its records. A viseme view starts where
+    // its mapping line's name does and runs to the line's end, so its start tells it.
+    std::unordered_map<const char16_t*, QString> visemes;
+
+    const QString& Viseme(Units<char16_t> viseme)
+    {
+        auto [at, added] = visemes.try_emplace(viseme.data());
+        if (added)
+            at->second = ToString(viseme);
+        return at->second;
+    }
 
     void Skipped(qsizetype, int) noexcept {}
     [[noreturn]] void Failed(qsizetype line, Units<char16_t> field, FrameReading) const
@@ -27,8 +39,7 @@ struct RecordSink
     }
     void Written(qsizetype line, qint32 frame, Units<char16_t>, Units<char16_t> viseme)
     {
-        records.push_back(
-            {ExactDecimal::FromInteger(frame), QString::number(frame), ToString(viseme), line});
+        records.push_back({ExactDecimal::FromInteger(frame), QString(), Viseme(viseme), line});
     }
     void Written(qsizetype line, Units<char16_t> frame, Units<char16_t>, Units<char16_t> viseme)
     {
@@ -36,7 +47,7 @@ struct RecordSink
         if (!number)
             ThrowUnreadableFrame(line, frame);
         records.push_back({ExactDecimal::FromFrameDigits(std::move(*number)), ToString(frame),
-                           ToString(viseme), line});
+                           Viseme(viseme), line});
     }
 };
 
@@ -105,6 +116,11 @@ std::optional<FrameRateInUse> ChooseFrameRate(const TextLines& source,
     return std::nullopt;
 }
 
+size_t ExactDecimalHash::operator()(const ExactDecimal* number) const noexcept
+{
+    return number->Hash();
+}
+
 MissingFrameRate::MissingFrameRate(qsizetype line)
     : std::runtime_error("no frame rate for times in seconds"), line_(line)
 {}
@@ -115,7 +131,7 @@ std::vector<KeyRecord> CollectRecords(const TextLines& source, qint64 startOffse
     std::vector<KeyRecord> records;
     VisemeCache<char16_t> visemes(mapping, options);
     NoOutput output;
-    RecordSink sink{options.decimalSeparator, records};
+    RecordSink sink{options.decimalSeparator, records, {}};
     VisitRows(source, FirstRowLine(source), source.Count(), startOffset, visemes, options, output,
               sink);
     return records;
@@ -134,20 +150,22 @@ TidyOutcome Tidy(std::vector<KeyRecord>& records, const std::optional<QString>& 
 {
     TidyOutcome outcome;
     outcome.restMissing = !rest;
-    // Frames are compared as numbers: "2.50" is "2.5". Keyed by the plain text, which is one
-    // per number.
-    std::unordered_set<QString> later;
-    std::vector<KeyRecord> kept;
-    kept.reserve(records.size());
-    for (auto it = records.rbegin(); it != records.rend(); ++it) {
-        if (later.insert(it->frame.ToString()).second)
-            kept.push_back(std::move(*it));
-        else
-            outcome.changes.push_back({TidyChange::Kind::SharedFrame, it->line, it->frame});
+    // Frames are compared as numbers: "2.50" is "2.5".
+    const auto same = [](const ExactDecimal* x, const ExactDecimal* y) { return *x == *y; };
+    std::unordered_set<const ExactDecimal*, ExactDecimalHash, decltype(same)> later(
+        records.size(), ExactDecimalHash(), same);
+    std::vector<bool> dropped(records.size());
+    for (size_t i = records.size(); i-- > 0;)
+        dropped[i] = !later.insert(&records[i].frame).second;
+    size_t kept = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (dropped[i])
+            outcome.changes.push_back(
+                {TidyChange::Kind::SharedFrame, records[i].line, records[i].frame});
+        else if (kept++ != i)
+            records[kept - 1] = std::move(records[i]);
     }
-    std::reverse(kept.begin(), kept.end());
-    std::reverse(outcome.changes.begin(), outcome.changes.end());
-    records = std::move(kept);
+    records.resize(kept);
     if (!rest || records.empty())
         return outcome;
 
@@ -158,7 +176,7 @@ TidyOutcome Tidy(std::vector<KeyRecord>& records, const std::optional<QString>& 
                          [](const KeyRecord& a, const KeyRecord& b) { return a.frame < b.frame; });
     if (earliest->frame > one) {
         const qsizetype line = records.front().line;
-        records.insert(records.begin(), KeyRecord{one, one.ToString(), *rest, line});
+        records.insert(records.begin(), KeyRecord{one, QString(), *rest, line});
         outcome.changes.push_back({TidyChange::Kind::OpeningRest, line, one});
     }
     if (records.back().viseme != *rest) {
@@ -174,15 +192,17 @@ OutputLineList MohoLines(const std::vector<KeyRecord>& records)
 {
     OutputLineList output = StartOutput<char16_t>(0);
     for (const KeyRecord& record : records)
-        output.AddRecord(record.frameText, record.viseme);
+        output.AddRecord(record.frameText.isNull() ? record.frame.ToString() : record.frameText,
+                         record.viseme);
     return output;
 }
 
 QByteArray TsvBytes(const std::vector<KeyRecord>& records, const ExactDecimal& frameRate)
 {
     QByteArray out;
+    out.reserve(qsizetype(records.size()) * 16);
     for (const KeyRecord& record : records) {
-        AppendLatin1(out, record.frame.DividedToThousandths(frameRate));
+        record.frame.AppendThousandths(out, frameRate);
         out += '\t';
         out += record.viseme.toUtf8();
         out += '\n';
@@ -201,19 +221,24 @@ QByteArray JsonBytes(const std::vector<KeyRecord>& records, const ExactDecimal& 
     else
         out += "null";
     out += "},\n  \"mouthCues\": [";
-    QString start = records.empty() ? QString() : records[0].frame.DividedToThousandths(frameRate);
+    out.reserve(qsizetype(records.size()) * 64);
+    QByteArray start, end;
+    if (!records.empty())
+        records[0].frame.AppendThousandths(start, frameRate);
     for (size_t i = 0; i < records.size(); ++i) {
-        const QString end = i + 1 < records.size()
-                                ? records[i + 1].frame.DividedToThousandths(frameRate)
-                                : records[i].frame.PlusOne().DividedToThousandths(frameRate);
+        end.clear();
+        if (i + 1 < records.size())
+            records[i + 1].frame.AppendThousandths(end, frameRate);
+        else
+            records[i].frame.PlusOne().AppendThousandths(end, frameRate);
         out += i == 0 ? "\n    {\"start\": " : ",\n    {\"start\": ";
-        AppendLatin1(out, start);
+        out += start;
         out += ", \"end\": ";
-        AppendLatin1(out, end);
+        out += end;
         out += ", \"value\": ";
         AppendJsonString(out, records[i].viseme);
         out += '}';
-        start = end;
+        std::swap(start, end);
     }
     out += records.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return out;

@@ -84,7 +84,7 @@ private:
 struct KeyRecord
 {
     ExactDecimal frame;
-    QString frameText; // as the Moho file writes it
+    QString frameText; // as the Moho file writes it; null: frame's plain decimal text
     QString viseme;
     qsizetype line = -1; // of the source, from 0; for an added record, the line it follows from
 };
@@ -96,6 +96,12 @@ std::vector<KeyRecord> CollectRecords(const TextLines& source, qint64 startOffse
                                       const TextLines& mapping, const ConversionOptions& options);
 
 // What tidying did, at the source line of the record concerned.
+// Equal frames hash alike, for tidying.
+struct ExactDecimalHash
+{
+    size_t operator()(const ExactDecimal* number) const noexcept;
+};
+
 struct TidyChange
 {
     enum class Kind {

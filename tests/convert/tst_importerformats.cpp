@@ -364,6 +364,32 @@ private slots:
         QCOMPARE(number->DividedToThousandths(*ReadFrameRate(rate)), seconds);
     }
 
+    // The word division against the digit by digit one, around the word's 18 digits.
+    void thousandthsFastPathMatchesSlowPath()
+    {
+        QRandomGenerator random{17};
+        const QStringList rates{"1", "7", "24", "29.97", "23.976023976", "1000", "999.999999999"};
+        for (int i = 0; i < 20000; ++i) {
+            QString field;
+            if (random.bounded(2))
+                field += u'-';
+            const int digits = random.bounded(1, 24);
+            for (int d = 0; d < digits; ++d)
+                field += QChar(u'0' + random.bounded(10));
+            if (random.bounded(2))
+                field.insert(field.size() - random.bounded(0, digits), u'.');
+            if (random.bounded(4) == 0)
+                field += QStringLiteral("e%1").arg(random.bounded(-25, 25));
+            const std::optional<ExactDecimal> frame = Decimal(field);
+            QVERIFY2(frame, qPrintable(field));
+            const ExactDecimal rate = *ReadFrameRate(rates[random.bounded(rates.size())]);
+            QByteArray fast, slow;
+            frame->AppendThousandths(fast, rate);
+            frame->AppendThousandthsSlowly(slow, rate);
+            QVERIFY2(fast == slow, qPrintable(field + u' ' + rate.ToString()));
+        }
+    }
+
     void exactDecimals()
     {
         QCOMPARE(Decimal("2.50")->ToString(), QStringLiteral("2.5"));
