@@ -49,14 +49,15 @@ void AddFormatDiagnostics(Diagnostics& checked, const TextLines& source,
                           const QString& startFrameText, const TextLines& mapping,
                           const ConversionOptions& options, const FormatOptions& format)
 {
-    if (const std::optional<FrameRateInUse> rate = ChooseFrameRate(source, format.frameRate)) {
+    if (const std::optional<FrameRateInUse> rate =
+            ChooseFrameRate(source, format.frameRate, options.decimalSeparator)) {
         const qsizetype line = rate->origin == FrameRateInUse::Origin::Text ? rate->line + 1 : 0;
         Diagnostic d = At(DiagnosticKind::FrameRateInUse, Memo::Source, line);
         d.text = rate->value.ToString();
         d.count = line;
         Add(checked, std::move(d));
     } else if (InSeconds(format.format)) {
-        const qsizetype line = FindTextFrameRate(source).line + 1;
+        const qsizetype line = FindTextFrameRate(source, options.decimalSeparator).line + 1;
         Diagnostic d = At(DiagnosticKind::NoFrameRate, Memo::Source, line);
         d.count = line;
         Add(checked, std::move(d));

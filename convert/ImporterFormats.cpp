@@ -92,7 +92,7 @@ std::optional<ExactDecimal> ReadFrameRate(QStringView text)
     return rate;
 }
 
-TextFrameRate FindTextFrameRate(const TextLines& source)
+TextFrameRate FindTextFrameRate(const TextLines& source, QChar decimalSeparator)
 {
     static constexpr QStringView kName = u"Units Per Second";
     const qsizetype marker = FindMarkerLine(source);
@@ -100,17 +100,19 @@ TextFrameRate FindTextFrameRate(const TextLines& source)
         const QStringView line = Trim(source[i]);
         if (line.size() > kName.size() && line.startsWith(kName, Qt::CaseInsensitive) &&
             (line[kName.size()] == u'\t' || line[kName.size()] == u' '))
-            return {i, ReadFrameRate(line.sliced(kName.size()))};
+            return {i, ReadFrameRate(
+                           line.sliced(kName.size()).toString().replace(decimalSeparator, u'.'))};
     }
     return {};
 }
 
 std::optional<FrameRateInUse> ChooseFrameRate(const TextLines& source,
-                                              const std::optional<ExactDecimal>& user)
+                                              const std::optional<ExactDecimal>& user,
+                                              QChar decimalSeparator)
 {
     if (user)
         return FrameRateInUse{*user, FrameRateInUse::Origin::User, -1};
-    const TextFrameRate text = FindTextFrameRate(source);
+    const TextFrameRate text = FindTextFrameRate(source, decimalSeparator);
     if (text.value)
         return FrameRateInUse{*text.value, FrameRateInUse::Origin::Text, text.line};
     return std::nullopt;
@@ -289,9 +291,9 @@ FormattedExport ExportInFormat(const TextLines& source, qint64 startOffset,
 {
     FormattedExport result;
     if (InSeconds(format.format)) {
-        result.frameRate = ChooseFrameRate(source, format.frameRate);
+        result.frameRate = ChooseFrameRate(source, format.frameRate, options.decimalSeparator);
         if (!result.frameRate)
-            throw MissingFrameRate(FindTextFrameRate(source).line);
+            throw MissingFrameRate(FindTextFrameRate(source, options.decimalSeparator).line);
     }
     std::vector<KeyRecord> records = CollectRecords(source, startOffset, mapping, options);
     if (format.tidy)

@@ -48,13 +48,14 @@ inline constexpr int kMostFrameRate = 1000;
 std::optional<ExactDecimal> ReadFrameRate(QStringView text);
 
 // The frame rate a source carries: its first "Units Per Second" line before the Time Remap
-// line (blanks around ignored, case too), whose value follows a TAB or blank.
+// line (blanks around ignored, case too), whose value follows a TAB or blank. The value is
+// written as the frame numbers are: with a full stop, or with decimalSeparator.
 struct TextFrameRate
 {
     qsizetype line = -1;               // from 0; -1: the source has none
     std::optional<ExactDecimal> value; // empty when its value is no frame rate
 };
-TextFrameRate FindTextFrameRate(const TextLines& source);
+TextFrameRate FindTextFrameRate(const TextLines& source, QChar decimalSeparator = u'.');
 
 // The frame rate an export uses and where it comes from.
 struct FrameRateInUse
@@ -66,7 +67,8 @@ struct FrameRateInUse
 };
 // The user's frame rate when given, which wins, else the source's; empty with neither.
 std::optional<FrameRateInUse> ChooseFrameRate(const TextLines& source,
-                                              const std::optional<ExactDecimal>& user);
+                                              const std::optional<ExactDecimal>& user,
+                                              QChar decimalSeparator = u'.');
 
 // A seconds format without a frame rate. line: the source's unreadable "Units Per Second"
 // line (from 0), or -1 when it has none. Each caller names its own way to give one.

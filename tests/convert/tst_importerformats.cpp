@@ -254,6 +254,12 @@ private slots:
             QVERIFY2(rate.isEmpty(), "a frame rate was there");
             QCOMPARE(missing.Line(), line);
         }
+        // The frame numbers' separator serves the rate too.
+        QCOMPARE(
+            FindTextFrameRate(
+                TextLines::FromText(QStringLiteral("Units Per Second\t23,976\nTime Remap\n")), u',')
+                .value->ToString(),
+            QStringLiteral("23.976"));
         // A rate after the marker is a row, never the rate.
         QVERIFY(!FindTextFrameRate(
                      TextLines::FromText(QStringLiteral("Time Remap\nUnits Per Second\t24\n")))
