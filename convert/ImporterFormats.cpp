@@ -181,11 +181,15 @@ TidyOutcome Tidy(std::vector<KeyRecord>& records, const std::optional<QString>& 
         records.insert(records.begin(), KeyRecord{one, QString(), *rest, line});
         outcome.changes.push_back({TidyChange::Kind::OpeningRest, line, one});
     }
-    if (records.back().viseme != *rest) {
-        const KeyRecord& last = records.back();
+    // The last record in time: rows out of order must not put the rest on a frame taken.
+    const KeyRecord& last =
+        *std::max_element(records.begin(), records.end(),
+                          [](const KeyRecord& a, const KeyRecord& b) { return a.frame < b.frame; });
+    if (last.viseme != *rest) {
         const ExactDecimal next = last.frame.PlusOne();
-        outcome.changes.push_back({TidyChange::Kind::ClosingRest, last.line, next});
-        records.push_back({next, next.ToString(decimalSeparator), *rest, last.line});
+        const qsizetype line = last.line;
+        outcome.changes.push_back({TidyChange::Kind::ClosingRest, line, next});
+        records.push_back({next, next.ToString(decimalSeparator), *rest, line});
     }
     return outcome;
 }

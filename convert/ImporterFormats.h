@@ -127,8 +127,8 @@ std::optional<QString> RestViseme(const TextLines& mapping);
 // Tidies records for importers, which keep one key per frame, may apply nothing before a
 // second key at frame 1 or lower, and hold the last key for one frame only: records that share
 // a frame keep the last one; a rest at frame 1 comes first when every record is later;
-// a closing rest follows one frame after the last record unless it is a rest. Added frames are
-// written with decimalSeparator.
+// a closing rest follows one frame after the last record in time unless it is a rest. Added frames
+// are written with decimalSeparator.
 TidyOutcome Tidy(std::vector<KeyRecord>& records, const std::optional<QString>& rest,
                  QChar decimalSeparator);
 

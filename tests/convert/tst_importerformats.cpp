@@ -467,8 +467,11 @@ private slots:
                                       << "" << false;
         QTest::newRow("shared frames keep the last") << "1 1|1 2|2 1|2 0" << mapping << "1 B;2 rest"
                                                      << "shared@3:1 shared@5:2" << false;
-        QTest::newRow("shared far apart") << "1 1|2 2|1 0" << mapping << "2 B;1 rest"
-                                          << "shared@3:1" << false;
+        QTest::newRow("shared far apart, the rest after the latest")
+            << "1 1|2 2|1 0" << mapping << "2 B;1 rest;3 rest"
+            << "shared@3:1 closing@4:3" << false;
+        QTest::newRow("rows out of order") << "3 1|2 2" << mapping << "1 rest;3 A;2 B;4 rest"
+                                           << "opening@3:1 closing@3:4" << false;
         QTest::newRow("late first record") << "5 1|7 0" << mapping << "1 rest;5 A;7 rest"
                                            << "opening@3:1" << false;
         QTest::newRow("last is no rest") << "1 1|4 2" << mapping << "1 A;4 B;5 rest"
