@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string sourceBytes = input.ConsumeRemainingBytesAsString();
     const TextLines mapping = TextLines::FromText(fuzz::Text(
         reinterpret_cast<const std::uint8_t*>(mappingBytes.data()), mappingBytes.size()));
-    const TextLines source = TextLines::FromText(fuzz::Text(
-        reinterpret_cast<const std::uint8_t*>(sourceBytes.data()), sourceBytes.size()));
+    const TextLines source = TextLines::FromText(
+        fuzz::Text(reinterpret_cast<const std::uint8_t*>(sourceBytes.data()), sourceBytes.size()));
     const ConversionOptions options(convert, separator);
 
     // Frames: exact digits exactly where the frame reader reads a number; the two divisions.
