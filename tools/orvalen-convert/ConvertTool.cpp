@@ -80,8 +80,9 @@ struct ToolParser
     {
         parser.setApplicationDescription(
             QStringLiteral("Converts the Time Remap keyframe text in SOURCE into the switch "
-                           "data file\nOUTPUT as File > Export > Moho for Blender does, or with "
-                           "--check checks it."));
+                           "data file\nOUTPUT as File > Export > Moho for Blender does (or into "
+                           "a TSV or JSON file\nof times with --format), or with --check checks "
+                           "it."));
         parser.addOptions({start, keepFrames, mapping, preset, decimalSeparator, valueFps, format,
                            frameRate, tidy, outputDir, check, target, verbose, json, quiet, help,
                            version});
