@@ -51,6 +51,29 @@ struct RecordSink
     }
 };
 
+// Each viseme's bytes made once: the records share the strings of the mapping's visemes, and
+// all records live while a file is made, so a string's data tells its text.
+class VisemeBytes
+{
+public:
+    explicit VisemeBytes(bool json) : json_(json) {}
+    const QByteArray& Of(const QString& viseme)
+    {
+        auto [at, added] = bytes_.try_emplace(viseme.constData());
+        if (added) {
+            if (json_)
+                AppendJsonString(at->second, viseme);
+            else
+                at->second = viseme.toUtf8();
+        }
+        return at->second;
+    }
+
+private:
+    bool json_;
+    std::unordered_map<const QChar*, QByteArray> bytes_;
+};
+
 void AppendLatin1(QByteArray& out, const QString& text)
 {
     out += text.toLatin1();
@@ -207,10 +230,11 @@ QByteArray TsvBytes(const std::vector<KeyRecord>& records, const ExactDecimal& f
 {
     QByteArray out;
     out.reserve(qsizetype(records.size()) * 16);
+    VisemeBytes visemes(false);
     for (const KeyRecord& record : records) {
         record.frame.AppendThousandths(out, frameRate);
         out += '\t';
-        out += record.viseme.toUtf8();
+        out += visemes.Of(record.viseme);
         out += '\n';
     }
     return out;
@@ -228,11 +252,12 @@ QByteArray JsonBytes(const std::vector<KeyRecord>& records, const ExactDecimal& 
         out += "null";
     out += "},\n  \"mouthCues\": [";
     out.reserve(qsizetype(records.size()) * 64);
+    VisemeBytes visemes(true);
     QByteArray start, end;
     if (!records.empty())
         records[0].frame.AppendThousandths(start, frameRate);
     for (size_t i = 0; i < records.size(); ++i) {
-        end.clear();
+        end.resize(0); // keeps its room
         if (i + 1 < records.size())
             records[i + 1].frame.AppendThousandths(end, frameRate);
         else
@@ -242,7 +267,7 @@ QByteArray JsonBytes(const std::vector<KeyRecord>& records, const ExactDecimal& 
         out += ", \"end\": ";
         out += end;
         out += ", \"value\": ";
-        AppendJsonString(out, records[i].viseme);
+        out += visemes.Of(records[i].viseme);
         out += '}';
         std::swap(start, end);
     }
