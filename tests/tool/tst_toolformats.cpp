@@ -137,6 +137,10 @@ private slots:
             << QStringList{"--output-dir", "DIR", "DIR/a/take.txt", "DIR/b/take.csv"}
             << QByteArray("\"DIR/a/take.txt\" and \"DIR/b/take.csv\" would both be written to "
                           "\"DIR/take.dat\"; convert them in two runs or rename one.");
+        QTest::newRow("over its own source")
+            << QStringList{"--output-dir", "DIR/b", "--format", "json", "DIR/b/take.json"}
+            << QByteArray("\"DIR/b/take.json\" would be written over the SOURCE "
+                          "\"DIR/b/take.json\"; give another folder to --output-dir.");
         QTest::newRow("no folder") << QStringList{"--output-dir", "DIR/none", "DIR/a/take.txt"}
                                    << QByteArray("--output-dir \"DIR/none\": there is no such "
                                                  "folder; give a folder that exists.");
@@ -167,6 +171,8 @@ private slots:
         QVERIFY(QDir(dir_->path()).mkpath("a") && QDir(dir_->path()).mkpath("b"));
         QVERIFY(WriteAll(Path("a/take.txt"), "Time Remap\n\n1\t1\n"));
         QVERIFY(WriteAll(Path("b/take.csv"), "Time Remap\n\n1\t1\n"));
+        QVERIFY(WriteAll(Path("b/take.json"), "Time Remap\n\n1\t1\n"));
+        QVERIFY(WriteAll(Path("b/take.tsv"), "Time Remap\n\n1\t1\n"));
         for (QString& argument : arguments)
             argument.replace("DIR", dir_->path());
         const ToolRun run = RunTool(arguments);
@@ -175,6 +181,8 @@ private slots:
             "orvalen-convert: " + reason.replace("DIR", dir_->path().toUtf8()) + '\n';
         QVERIFY2(run.err.startsWith(expected), run.err.constData());
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList());
+        for (const char* name : {"a/take.txt", "b/take.csv", "b/take.json", "b/take.tsv"})
+            QCOMPARE(ReadAll(Path(name)), QByteArray("Time Remap\n\n1\t1\n"));
     }
 
     // Each source's findings and summary, one after the other; the status of the worst.

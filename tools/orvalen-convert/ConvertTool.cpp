@@ -286,6 +286,19 @@ Parsed ParseSources(const QStringList& files, Parsed parsed)
         options.sources << source;
         options.outputs << output;
     }
+    // A source named as its own output (take.dat into its own folder) would be replaced by
+    // its conversion. (One named as another's output is also its own: the names would clash.)
+    QStringList sources;
+    for (const QString& source : options.sources)
+        sources << QFileInfo(source).canonicalFilePath();
+    for (qsizetype i = 0; i < options.outputs.size(); ++i) {
+        const QString output = QFileInfo(options.outputs[i]).canonicalFilePath();
+        const qsizetype source = output.isEmpty() ? -1 : sources.indexOf(output);
+        if (source >= 0)
+            return UsageError(QStringLiteral("\"%1\" would be written over the SOURCE \"%2\"; "
+                                             "give another folder to --output-dir.")
+                                  .arg(options.outputs[i], options.sources[source]));
+    }
     return parsed;
 }
 
