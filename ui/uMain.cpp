@@ -39,6 +39,13 @@ TfmMain::TfmMain(QWidget* parent)
     jsonDialog_->Settings().Filter = QStringLiteral("JSON mouth cues (*.json)|*.json");
     jsonDialog_->Settings().DefaultExt = QStringLiteral("json");
     seFrameRate->setRange(0, kMostFrameRate); // 0 shows "from the text"
+    // Between "from the text" and the least rate there is none: a typed 0.5 becomes 1.
+    connect(seFrameRate, &QAbstractSpinBox::editingFinished, this, [this] {
+        Guarded([this] {
+            if (seFrameRate->value() > 0 && seFrameRate->value() < kLeastFrameRate)
+                seFrameRate->setValue(kLeastFrameRate);
+        });
+    });
     seValueFps->setRange(kLeastValueFps, kMostValueFps);
     connect(swConvertFramNoToInt, &QAbstractButton::toggled, this, &TfmMain::OptionsChanged);
     connect(cbValueTimes, &QAbstractButton::toggled, this, &TfmMain::OptionsChanged);

@@ -160,6 +160,13 @@ private slots:
         }
         QTest::keyClick(w.cbTidy, Qt::Key_Space);
         QVERIFY(w.cbTidy->isChecked());
+        // Below the least rate, a typed rate becomes the least.
+        w.seFrameRate->setFocus();
+        w.seFrameRate->selectAll();
+        QTest::keyClicks(w.seFrameRate, QStringLiteral("0") + w.locale().decimalPoint() + u'5');
+        QTest::keyClick(w.seFrameRate, Qt::Key_Return);
+        QCOMPARE(w.seFrameRate->value(), 1.0);
+        QCOMPARE(w.FrameRate()->ToString(), QStringLiteral("1"));
         w.seFrameRate->setValue(29.97);
         QCOMPARE(w.FrameRate()->ToString(), QStringLiteral("29.97"));
     }
