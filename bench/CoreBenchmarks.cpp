@@ -5,6 +5,7 @@
 
 #include "convert/DefaultVisemesMapping.h"
 #include "convert/Diagnostics.h"
+#include "convert/ImporterFormats.h"
 #include "convert/TextLines.h"
 #include "convert/TimeRemapExport.h"
 
@@ -135,6 +136,24 @@ void BreakLines(benchmark::State& state)
     state.counters["peak_MiB"] = peak.AddedMiB();
 }
 
+// The export of the same rows in another format (a file's text, not written): TSV, JSON at
+// 24 frames per second, or the Moho file tidied.
+void Formatted(benchmark::State& state, ExportFormat format, bool tidy)
+{
+    const qsizetype rows = state.range(0);
+    static const TextLines mapping = TextLines::FromLines(DefaultVisemesMapping());
+    const TextLines source = TextLines::FromText(BlockText(rows));
+    const FormatOptions options{format, ReadFrameRate(u"24"), tidy, QStringLiteral("take.txt")};
+    const PeakMemory peak;
+    for (auto _ : state) {
+        const FormattedExport result =
+            ExportInFormat(source, 0, mapping, ConversionOptions{true, u'.'}, options);
+        benchmark::DoNotOptimize(&result.file);
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["peak_MiB"] = peak.AddedMiB();
+}
+
 // orvalen-convert SOURCE OUTPUT without the process around it: read, convert, write.
 void Tool(benchmark::State& state)
 {
@@ -206,6 +225,9 @@ void RegisterCoreBenchmarks(const BenchPlan& plan)
         if (plan.once)
             lookup->Iterations(1);
     }
+    plan.Apply(benchmark::RegisterBenchmark("formats/tsv", Formatted, ExportFormat::Tsv, false));
+    plan.Apply(benchmark::RegisterBenchmark("formats/json", Formatted, ExportFormat::Json, false));
+    plan.Apply(benchmark::RegisterBenchmark("formats/tidy", Formatted, ExportFormat::Moho, true));
     plan.Apply(benchmark::RegisterBenchmark("write", Write));
     plan.Apply(benchmark::RegisterBenchmark("break_lines", BreakLines));
     plan.Apply(benchmark::RegisterBenchmark("tool", Tool));

@@ -41,6 +41,13 @@ constexpr KindFacts kKinds[] = {
     {"second-key-at-one", Severity::Warning, !kStops, !kGeneric},
     {"rounded-frame", Severity::Info},
     {"rounded-together", Severity::Warning},
+    {"frame-rate", Severity::Note},
+    {"no-frame-rate", Severity::Failure, kStops},
+    {"tidy-shared-frame", Severity::Info},
+    {"tidy-opening-rest", Severity::Info},
+    {"tidy-closing-rest", Severity::Info},
+    {"no-rest-row", Severity::Warning},
+    {"frame-not-a-number", Severity::Failure, kStops},
 };
 static_assert(std::size(kKinds) == kKindCount);
 

@@ -60,6 +60,18 @@ enum class DiagnosticKind : quint8 {
     RoundedTogether,    // "rounded-together" (Warning): this row's field (text) and the one
                         // of an earlier line (count; viseme holds its field) round to one
                         // frame (frameText)
+                        // Raised by the check of a format and tidying (FormatDiagnostics.h)
+    FrameRateInUse,     // "frame-rate": note; text is the rate, count the source line that
+                        // gives it, 0 for the user's
+    NoFrameRate,        // "no-frame-rate": failure of a seconds format; count is the source
+                        // line whose "Units Per Second" is no rate, 0 for none
+    TidySharedFrame,    // "tidy-shared-frame": info; the record is dropped, a later one has
+                        // its frame (frameText)
+    TidyOpeningRest,    // "tidy-opening-rest": info; a rest (viseme) at frame 1 goes first
+    TidyClosingRest,    // "tidy-closing-rest": info; a rest (viseme) at frameText follows
+    NoRestRow,          // "no-rest-row": warning on the mapping; tidying adds no rest
+    FrameNotANumber,    // "frame-not-a-number": failure; switch off, a seconds format or
+                        // tidying needs the frame (text) as a number
 };
 
 // The stable machine name of a kind, as listed above.
@@ -72,7 +84,7 @@ bool GenericKind(DiagnosticKind kind) noexcept;
 // True for the kinds on which the export stops and writes no file, whatever the target.
 bool StopsExport(DiagnosticKind kind) noexcept;
 // Every kind, in the order of DiagnosticKind.
-inline constexpr size_t kKindCount = size_t(DiagnosticKind::RoundedTogether) + 1;
+inline constexpr size_t kKindCount = size_t(DiagnosticKind::FrameNotANumber) + 1;
 // "info", "note", "warning", "failure".
 QLatin1StringView SeverityId(Severity severity) noexcept;
 // "source", "mapping", "start-frame".

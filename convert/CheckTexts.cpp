@@ -26,6 +26,9 @@ constexpr Setting kTurnOnConvert{u"turn on Convert Frame No. to Integer",
 constexpr Setting kValueTimes{u"turn on \"Values are times at\" on the Options tab",
                               u"give --value-fps with their frames per second"};
 constexpr Setting kPrestonBlairPreset{u"Mapping > Presets", u"--preset preston-blair"};
+constexpr Setting kGiveFrameRate{u"the Frame rate box on the Options tab", u"--frame-rate"};
+constexpr Setting kGivenFrameRate{u"the Frame rate box", u"--frame-rate"};
+constexpr Setting kTidy{u"Tidy for importers", u"--tidy"};
 
 const QString kStops =
     QStringLiteral("the export stops with \"Error Source!\" and writes no file.");
@@ -130,6 +133,44 @@ QString Diagnostic::Message(const MessageContext& context) const
                               "nearest whole number, halves to even): importers keep one of the "
                               "two. Correct one of the frames.")
             .arg(viseme, QString::number(count), text, frameText);
+    case DiagnosticKind::FrameRateInUse:
+        return count > 0 ? QStringLiteral("Times in seconds at %1 frames per second, from line "
+                                          "%2 (\"Units Per Second\").")
+                               .arg(text)
+                               .arg(count)
+                         : QStringLiteral("Times in seconds at %1 frames per second, as given "
+                                          "by %2.")
+                               .arg(text, kGivenFrameRate.In(surface));
+    case DiagnosticKind::NoFrameRate:
+        return (count > 0 ? QStringLiteral("\"Units Per Second\" on line %1 is no frame rate "
+                                           "from 1 to 1000, ")
+                                .arg(count)
+                          : QStringLiteral("No \"Units Per Second\" line above the Time Remap "
+                                           "line, ")) +
+               QStringLiteral("and none is given: the times in seconds cannot be written. Give "
+                              "the frame rate with %1.")
+                   .arg(kGiveFrameRate.In(surface));
+    case DiagnosticKind::TidySharedFrame:
+        return QStringLiteral("Tidied away: a later record has frame %1 too, and importers keep "
+                              "one key per frame.")
+            .arg(frameText);
+    case DiagnosticKind::TidyOpeningRest:
+        return QStringLiteral("Tidied: a rest \"%1\" at frame 1 goes before the first record, "
+                              "so that importers start from it.")
+            .arg(viseme);
+    case DiagnosticKind::TidyClosingRest:
+        return QStringLiteral("Tidied: a closing rest \"%1\" at frame %2 follows the last "
+                              "record, which importers would otherwise hold for one frame "
+                              "only.")
+            .arg(viseme, frameText);
+    case DiagnosticKind::NoRestRow:
+        return QStringLiteral("No line for value 0, the rest: %1 adds no opening or closing "
+                              "rest. Add a line \"0=<rest viseme>\" to %2.")
+            .arg(kTidy.In(surface), kMappingLines.In(surface));
+    case DiagnosticKind::FrameNotANumber:
+        return QStringLiteral("'%1' is not a number: times in seconds and tidying need one, so "
+                              "%2 Correct the frame.")
+            .arg(text, kStops);
     }
     return {};
 }

@@ -115,6 +115,12 @@ Diagnostic Expand(const Finding& finding, const CheckedText& text)
         }
         return d;
     }
+    if (d.kind == DiagnosticKind::FrameRateInUse) {
+        if (const std::optional<FrameRateInUse> rate = ChooseFrameRate(
+                *text.source, text.format.frameRate, text.options.decimalSeparator))
+            d.text = rate->value.ToString();
+        return d;
+    }
     if (d.line == 0)
         return d; // of the whole text: no texts
     const Row row = RowAt(*text.source, finding.line);
@@ -122,6 +128,7 @@ Diagnostic Expand(const Finding& finding, const CheckedText& text)
     case DiagnosticKind::UnreadableFrame:
     case DiagnosticKind::FrameOutOfRange:
     case DiagnosticKind::DecimalFrame:
+    case DiagnosticKind::FrameNotANumber:
         d.text = QuotedUnits(row.frameField);
         break;
     case DiagnosticKind::UnmappedValue: {

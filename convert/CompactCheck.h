@@ -11,6 +11,7 @@
 //         Show(Expand(f, text).Message());
 
 #include "convert/Diagnostics.h"
+#include "convert/ImporterFormats.h"
 
 #include <memory>
 #include <vector>
@@ -47,6 +48,7 @@ struct CheckedText
     QString startFrame;
     ConversionOptions options;
     ImportTarget target = ImportTarget::Generic;
+    FormatOptions format; // the frame rate and tidying (FormatDiagnostics.h)
 };
 
 // The diagnostic that finding stands for, all its texts as the check made them.

@@ -159,6 +159,30 @@ template std::optional<double> ReadFrameNumber(Units<char16_t>, QChar);
 template std::optional<double> ReadFrameNumber(Units<char>, QChar);
 
 template <class Char>
+std::optional<FrameDigits> ReadFrameDigits(Units<Char> field, QChar decimalSeparator)
+{
+    Decimal<Char> decimal;
+    if (!ReadDecimal(field, decimalSeparator.unicode(), decimal) || !ValueOf(decimal))
+        return std::nullopt;
+    FrameDigits number;
+    qsizetype first = 0, last = decimal.Count();
+    while (first < last && decimal.At(first) == '0')
+        ++first;
+    while (last > first && decimal.At(last - 1) == '0')
+        --last;
+    if (first == last)
+        return number;
+    number.negative = decimal.negative;
+    number.digits.reserve(size_t(last - first));
+    for (qsizetype i = first; i < last; ++i)
+        number.digits += decimal.At(i);
+    number.exponent = decimal.exponent + (decimal.integerCount - last); // the last digit's place
+    return number;
+}
+template std::optional<FrameDigits> ReadFrameDigits(Units<char16_t>, QChar);
+template std::optional<FrameDigits> ReadFrameDigits(Units<char>, QChar);
+
+template <class Char>
 bool ReadGeneralRoundedFrameNumber(Units<Char> field, char16_t separator, qint64& rounded) noexcept
 {
     Decimal<Char> decimal;

@@ -26,6 +26,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <string>
 
 // Reads a frame field (see above). Empty when the field has any other form or its value is
 // too large for a double; a non-zero value too small for a double reads as 0.
@@ -35,6 +36,17 @@ inline std::optional<double> ReadFrameNumber(QStringView field, QChar decimalSep
 {
     return ReadFrameNumber(UnitsOf(field), decimalSeparator);
 }
+
+// A frame field's number exactly as written: sign, significant digits (no leading or trailing
+// zeros; none for zero) and the power of ten of the last one. Empty where ReadFrameNumber is.
+struct FrameDigits
+{
+    bool negative = false;
+    std::string digits;
+    qint64 exponent = 0;
+};
+template <class Char>
+std::optional<FrameDigits> ReadFrameDigits(Units<Char> field, QChar decimalSeparator);
 
 // ReadFrameNumber, then RoundHalfEven: the frame field as an integer. Empty when the field is
 // not a number or the rounded value does not fit in 64 bits.

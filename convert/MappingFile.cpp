@@ -176,18 +176,22 @@ void WriteMappingFile(const QString& fileName, const QStringList& lines)
                             "Remove it, then save again.")
                  .arg(Shown(fileName))
                  .arg(badLine));
+    WriteWholeFile(fileName, *bytes, QStringLiteral("the mapping"));
+}
+
+void WriteWholeFile(const QString& fileName, const QByteArray& bytes, const QString& what)
+{
     // Written beside and renamed over the old file when complete.
     try {
         platform::WriteReplacing(fileName, [&](platform::ReplacementFile& file) {
-            file.Write(std::string_view(bytes->constData(), size_t(bytes->size())));
+            file.Write(std::string_view(bytes.constData(), size_t(bytes.size())));
         });
     } catch (const platform::CreateError& error) {
-        Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. Choose another folder or "
-                            "file name.")
-                 .arg(Shown(fileName), Clause(QString::fromUtf8(error.what()))));
+        Fail(QStringLiteral("Cannot save %1 to \"%2\": %3. Choose another folder or file name.")
+                 .arg(what, Shown(fileName), Clause(QString::fromUtf8(error.what()))));
     } catch (const platform::OutputWriteError& error) {
-        Fail(QStringLiteral("Cannot save the mapping to \"%1\": %2. %3")
-                 .arg(Shown(fileName), Clause(QString::fromUtf8(error.what())),
+        Fail(QStringLiteral("Cannot save %1 to \"%2\": %3. %4")
+                 .arg(what, Shown(fileName), Clause(QString::fromUtf8(error.what())),
                       error.Direct() ? QStringLiteral("Part of it may have been written; free "
                                                       "some room or choose another place, then "
                                                       "save again.")

@@ -67,3 +67,8 @@ QString MappingFileNote(const QString& fileName, const QStringList& lines);
 // it is written: a failure leaves an earlier file of the name as it was. Throws
 // MappingFileError.
 void WriteMappingFile(const QString& fileName, const QStringList& lines);
+
+// Writes bytes as the file through the platform library's replacement, as a mapping file is
+// written: an earlier file of the name is replaced only once the new one is whole. what names
+// the document in messages ("the mapping"). Throws MappingFileError.
+void WriteWholeFile(const QString& fileName, const QByteArray& bytes, const QString& what);

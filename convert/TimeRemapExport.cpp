@@ -8,8 +8,23 @@
 namespace {
 template <class Char> constexpr AsciiLiteral<Char, sizeof "Time Remap"> kMarker{"Time Remap"};
 
-template <class Char>
-[[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field, FrameReading reading)
+// The export's sink: nothing to record; the first frame that cannot be converted ends it.
+struct ExportSink
+{
+    void Skipped(qsizetype, int) noexcept {}
+    template <class Char>
+    [[noreturn]] void Failed(qsizetype line, Units<Char> field, FrameReading reading) const
+    {
+        ThrowUnreadableFrame(line, field, reading == FrameReading::OutOfRange);
+    }
+    template <class Frame, class Char>
+    void Written(qsizetype, Frame, Units<Char>, Units<Char>, Units<Char>) noexcept
+    {}
+};
+
+} // namespace
+
+template <class Char> void ThrowUnreadableFrame(qsizetype line, Units<Char> field, bool outOfRange)
 {
     // A field may be 100 000 digits long; a cut never splits a character in two.
     constexpr size_t kMost = 40;
@@ -18,24 +33,10 @@ template <class Char>
         if (kept < field.size() && QChar::isHighSurrogate(field[kept - 1]))
             --kept;
     }
-    throw ConversionError(line, ToString(field.substr(0, kept)), reading == FrameReading::OutOfRange);
+    throw ConversionError(line, ToString(field.substr(0, kept)), outOfRange);
 }
-
-// The export's sink: nothing to record; the first frame that cannot be converted ends it.
-struct ExportSink
-{
-    void Skipped(qsizetype, int) noexcept {}
-    template <class Char>
-    [[noreturn]] void Failed(qsizetype line, Units<Char> field, FrameReading reading) const
-    {
-        ThrowUnreadableFrame(line, field, reading);
-    }
-    template <class Frame, class Char>
-    void Written(qsizetype, Frame, Units<Char>, Units<Char>, Units<Char>) noexcept
-    {}
-};
-
-} // namespace
+template void ThrowUnreadableFrame(qsizetype, Units<char16_t>, bool);
+template void ThrowUnreadableFrame(qsizetype, Units<char>, bool);
 
 ConversionError::ConversionError(qsizetype line, const QString& field, bool outOfRange)
     : std::runtime_error((outOfRange ? QStringLiteral("Line %1: frame '%2' with the start frame "

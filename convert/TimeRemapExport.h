@@ -35,6 +35,11 @@ private:
 
 template <class Char> class ValueLookup; // VisemeLookup.h
 
+// Throws the ConversionError of a frame field that cannot be read (outOfRange: it reads, but
+// with the start frame lies beyond 32 bits).
+template <class Char>
+[[noreturn]] void ThrowUnreadableFrame(qsizetype line, Units<Char> field, bool outOfRange = false);
+
 struct ConversionOptions
 {
     // A constructor rather than an aggregate: {toInteger, separator} leaves valueFps empty

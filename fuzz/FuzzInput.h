@@ -29,7 +29,7 @@ public:
     // modulo its size.
     template <class T> T ConsumeIntegralInRange(T least, T most)
     {
-        static_assert(std::is_integral_v<T> && std::is_unsigned_v<T>);
+        static_assert(std::is_integral_v<T>); // a signed range is counted from least as well
         const std::uint64_t range = std::uint64_t(most) - std::uint64_t(least);
         std::uint64_t result = 0;
         for (std::size_t bits = 0; bits < 8 * sizeof(T) && (range >> bits) != 0 && size_ != 0;
@@ -39,6 +39,8 @@ public:
             result %= range + 1;
         return T(std::uint64_t(least) + result);
     }
+
+    bool ConsumeBool() { return (ConsumeIntegral<std::uint8_t>() & 1) != 0; }
 
     std::string ConsumeRandomLengthString(std::size_t maxLength)
     {

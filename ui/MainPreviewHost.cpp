@@ -14,7 +14,8 @@ public:
     ExportControls Inputs() override
     {
         return {main_.mmSource, main_.edFirstFrame, main_.mmVisemesMapping,
-                [&main = main_] { return main.Options(); }};
+                [&main = main_] { return main.Options(); },
+                [&main = main_] { return main.PreviewFormat(); }};
     }
 
     void OnOptionsChanged(QObject* context, std::function<void()> changed) override

@@ -1,5 +1,6 @@
 #include "ui/PreviewChecker.h"
 
+#include "convert/FormatDiagnostics.h"
 #include "ui/ControlText.h"
 #include "ui/HandlerGuard.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 // The preview shows the records and the problems, kept compact a slice at a time: the other
-// Info are only counted.
+// Info are only counted. What the format and tidying add follows the rows' check.
 std::optional<CompactCheck> CheckForPreview(const CheckInputs& inputs, ImportTarget target,
                                             const std::atomic<bool>& cancel)
 {
@@ -28,10 +29,14 @@ std::optional<CompactCheck> CheckForPreview(const CheckInputs& inputs, ImportTar
     } while (!check.Continue(kCheckSlice));
     const Diagnostics rest = check.Take();
     Append(compact, rest.items);
-    compact.records.shrink_to_fit();
-    compact.findings.shrink_to_fit(); // held while the preview shows it
     compact.summary = rest.summary;
     compact.target = rest.target;
+    if (cancel.load(std::memory_order_relaxed))
+        return std::nullopt;
+    AddFormatFindings(compact, FormatDiagnostics(*inputs.source, inputs.startFrame,
+                                                 *inputs.mapping, inputs.options, inputs.format));
+    compact.records.shrink_to_fit();
+    compact.findings.shrink_to_fit(); // held while the preview shows it
     return compact;
 }
 } // namespace
@@ -158,6 +163,8 @@ void PreviewChecker::CheckNow()
     inputs.mapping = mappingLines_;
     inputs.startFrame = controls_.startFrame->text();
     inputs.options = controls_.options();
+    if (controls_.format)
+        inputs.format = controls_.format();
 
     worker_.Post([this, generation, revision = sourceRevision_, cancel, runner = runner_,
                   inputs = std::move(inputs), sourceText = std::move(sourceText)]() mutable {
@@ -175,8 +182,8 @@ void PreviewChecker::CheckNow()
             std::optional<CompactCheck> checked = runner(inputs, *cancel);
             if (!checked || cancel->load(std::memory_order_relaxed))
                 return;
-            CheckedText text{inputs.source, inputs.mapping, inputs.startFrame, inputs.options,
-                             checked->target};
+            CheckedText text{inputs.source,  inputs.mapping,  inputs.startFrame,
+                             inputs.options, checked->target, inputs.format};
             auto arranged = std::make_shared<const CheckedExport>(
                 Arrange(std::move(*checked), std::move(text)));
             Send([this, generation, arranged = std::move(arranged)]() mutable {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/Diagnostics.h"
+#include "convert/ImporterFormats.h"
 #include "ui/CheckWorker.h"
 #include "ui/PreviewModels.h"
 
@@ -23,6 +24,7 @@ struct CheckInputs
     QString startFrame;
     std::shared_ptr<const TextLines> mapping;
     ConversionOptions options;
+    FormatOptions format; // the frame rate and tidying, told by the check
 };
 
 // Runs one check on a worker thread: reads its inputs only, looks at cancel now and then and
@@ -44,6 +46,8 @@ struct ExportControls
     // The conversion options as the export takes them from the window; OptionsChanged says
     // when they change.
     std::function<ConversionOptions()> options;
+    // The frame rate and tidying; OptionsChanged says when they change too.
+    std::function<FormatOptions()> format;
 };
 
 // Checks the export's inputs as the user edits them, off the GUI thread: an edit cancels the

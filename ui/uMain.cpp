@@ -32,10 +32,28 @@ TfmMain::TfmMain(QWidget* parent)
 #endif
     SaveDialog = new ::SaveDialog(this);
     SaveDialog->setParent(this); // goes with the window
+    tsvDialog_ = new ::SaveDialog(this);
+    tsvDialog_->setParent(this);
+    tsvDialog_->Settings().Filter = QStringLiteral("TSV files, times in seconds (*.tsv)|*.tsv");
+    tsvDialog_->Settings().DefaultExt = QStringLiteral("tsv");
+    jsonDialog_ = new ::SaveDialog(this);
+    jsonDialog_->setParent(this);
+    jsonDialog_->Settings().Filter = QStringLiteral("JSON mouth cues (*.json)|*.json");
+    jsonDialog_->Settings().DefaultExt = QStringLiteral("json");
+    seFrameRate->setRange(0, kMostFrameRate); // 0 shows "from the text"
+    // Between "from the text" and the least rate there is none: a typed 0.5 becomes 1.
+    connect(seFrameRate, &QAbstractSpinBox::editingFinished, this, [this] {
+        Guarded([this] {
+            if (seFrameRate->value() > 0 && seFrameRate->value() < kLeastFrameRate)
+                seFrameRate->setValue(kLeastFrameRate);
+        });
+    });
     seValueFps->setRange(kLeastValueFps, kMostValueFps);
     connect(swConvertFramNoToInt, &QAbstractButton::toggled, this, &TfmMain::OptionsChanged);
     connect(cbValueTimes, &QAbstractButton::toggled, this, &TfmMain::OptionsChanged);
     connect(seValueFps, &QDoubleSpinBox::valueChanged, this, &TfmMain::OptionsChanged);
+    connect(seFrameRate, &QDoubleSpinBox::valueChanged, this, &TfmMain::OptionsChanged);
+    connect(cbTidy, &QAbstractButton::toggled, this, &TfmMain::OptionsChanged);
     mappingDialogs_ = std::make_unique<MappingFileDialogs>(this);
     // Mapping > Presets lists the conversion library's presets.
     for (const MappingPresetInfo& info : MappingPresets()) {
@@ -108,6 +126,16 @@ void TfmMain::miAboutClick()
 void TfmMain::miMohoForBlenderClick()
 {
     Guarded([this] { ExportMohoForBlender(); });
+}
+
+void TfmMain::miTsvSecondsClick()
+{
+    Guarded([this] { ExportInSeconds(ExportFormat::Tsv); });
+}
+
+void TfmMain::miJsonMouthCuesClick()
+{
+    Guarded([this] { ExportInSeconds(ExportFormat::Json); });
 }
 
 void TfmMain::miPreviewClick()
@@ -209,6 +237,30 @@ void TfmMain::SaveMappingAs()
     }
 }
 
+std::optional<ExactNumber> TfmMain::FrameRate() const
+{
+    // The box's three decimals as they show, read exactly.
+    if (seFrameRate->value() < kLeastFrameRate)
+        return std::nullopt;
+    return ReadFrameRate(QString::number(seFrameRate->value(), 'f', seFrameRate->decimals()));
+}
+
+FormatOptions TfmMain::ExportOptions(ExportFormat format) const
+{
+    return FormatOptions{format, FrameRate(), cbTidy->isChecked(), std::nullopt};
+}
+
+FormatOptions TfmMain::PreviewFormat() const
+{
+    return ExportOptions(ExportFormat::Moho);
+}
+
+::SaveDialog& TfmMain::FormatSaveDialog(ExportFormat format)
+{
+    Q_ASSERT(InSeconds(format));
+    return format == ExportFormat::Tsv ? *tsvDialog_ : *jsonDialog_;
+}
+
 void TfmMain::ExportMohoForBlender()
 {
     if (!SaveDialog->Execute())
@@ -217,12 +269,58 @@ void TfmMain::ExportMohoForBlender()
     try {
         const TextLines source = MemoLines(*mmSource);
         const TextLines mapping = MemoLines(*mmVisemesMapping);
-        const OutputLineList output = ConvertTimeRemap(source, startOffset, mapping, Options());
+        const OutputLineList output =
+            cbTidy->isChecked()
+                ? std::get<OutputLineList>(ExportInFormat(source, startOffset, mapping, Options(),
+                                                          ExportOptions(ExportFormat::Moho))
+                                               .file)
+                : ConvertTimeRemap(source, startOffset, mapping, Options());
         output.SaveToFile(SaveDialog->FileName());
     } catch (const ConversionError& e) {
         ShowErrorSource(e.Line());
     } catch (...) {
         ShowErrorSource(std::nullopt);
+    }
+}
+
+void TfmMain::ExportInSeconds(ExportFormat format)
+{
+    ::SaveDialog& dialog = FormatSaveDialog(format);
+    if (!dialog.Execute())
+        return;
+    const qint64 startOffset = ReadStartOffset(edFirstFrame->text());
+    QByteArray bytes;
+    try {
+        const TextLines source = MemoLines(*mmSource);
+        const TextLines mapping = MemoLines(*mmVisemesMapping);
+        bytes = std::get<QByteArray>(
+            ExportInFormat(source, startOffset, mapping, Options(), ExportOptions(format)).file);
+    } catch (const MissingFrameRate& missing) {
+        ShowErrorMessage(
+            missing.Line() >= 0
+                ? QStringLiteral("Nothing was written: line %1 of Source Visemes, \"Units Per "
+                                 "Second\", gives no frame rate from %2 to %3. Correct it, or "
+                                 "choose the frame rate in the Frame rate box of the Options "
+                                 "tab.")
+                      .arg(missing.Line() + 1)
+                      .arg(kLeastFrameRate)
+                      .arg(kMostFrameRate)
+                : QStringLiteral("Nothing was written: the times in seconds need a frame rate, "
+                                 "and Source Visemes has no \"Units Per Second\" line above "
+                                 "\"Time Remap\". Choose the frame rate in the Frame rate box "
+                                 "of the Options tab."));
+        return;
+    } catch (const ConversionError& e) {
+        ShowErrorSource(e.Line());
+        return;
+    } catch (...) {
+        ShowErrorSource(std::nullopt);
+        return;
+    }
+    try {
+        WriteWholeFile(dialog.FileName(), bytes, QStringLiteral("the export"));
+    } catch (const MappingFileError& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "convert/ImporterFormats.h"
 #include "convert/MappingPresets.h"
 #include "convert/TimeRemapExport.h"
 #include "ui/DroppedFile.h"
@@ -26,6 +27,15 @@ public:
     explicit TfmMain(QWidget* parent = nullptr);
     ~TfmMain() override;
 
+    // The save dialogs of File > Export > TSV (seconds) and JSON (mouth cues).
+    ::SaveDialog& FormatSaveDialog(ExportFormat format);
+
+    // What the preview's check tells beside the Moho file: the frame rate the seconds formats
+    // would use, and tidying.
+    FormatOptions PreviewFormat() const;
+
+    // The frame rate of the Frame rate box; empty at "from the text".
+    std::optional<ExactNumber> FrameRate() const;
     // The fields of input, separated by runs of TAB and blank; returns their number.
     qsizetype Split(const QString& input, QStringList& output) const;
 
@@ -52,6 +62,8 @@ private slots:
     void miExitClick();
     void miAboutClick();
     void miMohoForBlenderClick();
+    void miTsvSecondsClick();
+    void miJsonMouthCuesClick();
     // View > Preview: shows or hides the preview, made at its first showing.
     void miPreviewClick();
     void miOpenMappingClick();
@@ -62,6 +74,11 @@ private:
     // A start frame that is not an integer leaves as an error; any failure after that is
     // shown as "Error Source!".
     void ExportMohoForBlender();
+    // Asks for a file name in the format's own save dialog, then writes the keyframes of
+    // mmSource as a TSV or JSON file, tidied when "Tidy for importers" is on. Fails as
+    // ExportMohoForBlender does; without a frame rate, the error box names the Frame rate box.
+    void ExportInSeconds(ExportFormat format);
+    FormatOptions ExportOptions(ExportFormat format) const;
     // Tells that an export failed: "Error Source!", and once the box is closed, when the
     // failure lies at a line of the source (ConversionError::Line, counted from 0), that line
     // selected in Source Visemes on the Convert tab. Every export's failure goes through here.
@@ -87,6 +104,8 @@ private:
     const QChar decimalSeparator_;
     TfmPreview* preview_ = nullptr;
     std::unique_ptr<MappingFileDialogs> mappingDialogs_;
+    ::SaveDialog* tsvDialog_;
+    ::SaveDialog* jsonDialog_;
 };
 
 extern TfmMain* fmMain;

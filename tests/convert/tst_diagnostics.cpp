@@ -829,7 +829,7 @@ void DiagnosticsTest::compactCheckExpandsToTheSame()
                 const Diagnostics checked =
                     *CheckTimeRemap(*source, startFrame, *mapping, options, info.target);
                 const CompactCheck compact = CompactOf(checked);
-                const CheckedText text{source, mapping, startFrame, options, info.target};
+                const CheckedText text{source, mapping, startFrame, options, info.target, {}};
                 QStringList expected, expanded;
                 qsizetype record = 0;
                 for (const Diagnostic& d : checked.items) {

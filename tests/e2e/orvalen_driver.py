@@ -16,11 +16,17 @@ CONVERT_TAB = [("page tab", "Convert"), ("page tab", "Options"),
                ("label", "Start Frame:"), ("text", "Start Frame:"), ("push button", "Clear")]
 # Added below the switch: values read as times at a number of frames per second.
 VALUE_TIMES = [("check box", "Values are times at"), ("spin button", "Frames per second")]
+# Added below them: the frame rate of the files in seconds, and tidying.
+FORMAT_OPTIONS = [("label", "Frame rate"), ("spin button", "Frame rate"),
+                  ("check box", "Tidy for importers")]
 OPTIONS_TAB = [("check box", "Convert Frame No. to Integer"),
                ("label", "Convert Frame No. to Integer"),
-               ("label", "Visemes Match:"), ("text", "Visemes Match:")] + VALUE_TIMES
-MENU_ITEMS = ["File", "New", "Export", "Moho for Blender", "Exit", "Help", "About Orvalen 2018",
-              "Mapping", "Presets", "Open Mapping\u2026", "Save Mapping As\u2026"]
+               ("label", "Visemes Match:"), ("text", "Visemes Match:")] + VALUE_TIMES + \
+    FORMAT_OPTIONS
+TSV_ITEM, JSON_ITEM = "TSV (seconds)\u2026", "JSON (mouth cues)\u2026"
+MENU_ITEMS = ["File", "New", "Export", "Moho for Blender", TSV_ITEM, JSON_ITEM, "Exit", "Help",
+              "About Orvalen 2018", "Mapping", "Presets", "Open Mapping\u2026",
+              "Save Mapping As\u2026"]
 ABOUT_WINDOW = [("label", "Orvalen 2022"), ("label", "Version 1.1.0"),
                 ("frame", "Orvalen face picture"), ("push button", "OK")]
 

@@ -60,9 +60,10 @@ class User:
         self.a.set_text(edit, text)
         wait_until(f'"{name}" to hold {text!r}', lambda: self.a.text_of(edit) == text)
 
-    def export_to(self, path, menu_shot=None):
-        """File > Export > Moho for Blender, the path typed into the save dialog, Save."""
-        item = self.orvalen.menu_item("File", "Export", "Moho for Blender")
+    def export_to(self, path, menu_shot=None, format_item="Moho for Blender"):
+        """File > Export > Moho for Blender (or format_item), the path typed into the save
+        dialog, Save."""
+        item = self.orvalen.menu_item("File", "Export", format_item)
         if menu_shot:
             self.session.screenshot(None, menu_shot, area=self.a.extents(self.orvalen.main))
         self.a.act_opening_modal(item, "Press")

@@ -84,7 +84,11 @@ def run(args):
         wait_until('the summary "20 records, 10 warnings, 0 failures"',
                    lambda: summary.name == "20 records, 10 warnings, 0 failures")
         problems = orvalen.control("table", "Problems", preview)
-        message = problems.queryTable().getAccessibleAt(1, 2).name
+        # Row 0 is the note of the frame rate that the text gives, row 1 the frame below 1.
+        rate = problems.queryTable().getAccessibleAt(0, 2).name
+        if rate != 'Times in seconds at 24 frames per second, from line 3 ("Units Per Second").':
+            fail(f"the preview's first problem reads {rate!r}, not the text's frame rate")
+        message = problems.queryTable().getAccessibleAt(2, 2).name
         if not message.startswith("Viseme 'AH' is none of the ten Preston Blair mouths"):
             fail(f"the first problem for OpenToonz reads {message!r}")
         session.run(["xdotool", "windowfocus", "--sync", preview_window])

@@ -21,7 +21,9 @@ const QByteArray kBlock = "Time Remap\r\n\tFrame\tseconds\t\r\n\t2.5\t3\t\r\n\t3
 const QByteArray kErrorSource = "Error Source!\n";
 // What follows the reason of a usage error.
 const QByteArray kUsage = "Usage: orvalen-convert [options] SOURCE OUTPUT\n"
+                          "       orvalen-convert [options] --output-dir DIR SOURCE...\n"
                           "       orvalen-convert --check [options] SOURCE [OUTPUT]\n"
+                          "       orvalen-convert --check [options] --output-dir DIR SOURCE...\n"
                           "Run \"orvalen-convert --help\" for the options.\n";
 
 const QList<QByteArray> kDefaultVisemes = DefaultVisemes();
@@ -650,9 +652,7 @@ void ConvertToolTest::helpAndVersion()
         const ToolRun run = RunTool(arguments);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
-        QVERIFY2(run.out.startsWith("Usage: orvalen-convert [options] SOURCE OUTPUT\n"
-                                    "       orvalen-convert --check [options] SOURCE [OUTPUT]\n"),
-                 run.out);
+        QVERIFY2(run.out.startsWith(kUsage.first(kUsage.indexOf("Run "))), run.out);
         for (const char* option :
              {"--start <TEXT>", "--keep-frames", "--mapping <FILE>", "--preset <NAME>",
               "--decimal-separator <C>", "--value-fps <N>", "--check", "--target <NAME>",

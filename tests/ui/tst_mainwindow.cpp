@@ -168,7 +168,7 @@ void MainWindowTest::startState_data()
     row("miNew", "shortcut", QKeySequence(Qt::CTRL | Qt::Key_N));
     row("MenuItem5", "separator", true);
     row("miExport", "title", "Export");
-    row("miExport", "items", QStringList{"miMohoForBlender"});
+    row("miExport", "items", QStringList{"miMohoForBlender", "miTsvSeconds", "miJsonMouthCues"});
     row("miMohoForBlender", "text", "Moho for Blender");
     row("MenuItem1", "separator", true);
     row("miExit", "text", "Exit");
@@ -274,7 +274,7 @@ void MainWindowTest::labelsShowTheirWholeText()
     w.main->show();
     const QList<QLabel*> labels =
         w.main->findChildren<QLabel*>() + w.about->findChildren<QLabel*>();
-    QCOMPARE(labels.size(), 6);
+    QCOMPARE(labels.size(), 7);
     for (QLabel* label : labels) {
         QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(),
                  qPrintable(label->objectName()));

@@ -557,7 +557,8 @@ void MappingWindowTest::previewFollowsValueTimes()
     QVERIFY(preview);
     QCOMPARE(Records(*preview).first(), "0 rest");
     QCOMPARE(Records(*preview).at(1), "3 ");
-    QVERIFY(ProblemTexts(*preview).at(1).endsWith(
+    // After the note of the text's frame rate and the frame below 1.
+    QVERIFY(ProblemTexts(*preview).at(2).endsWith(
         "If the values are times in seconds, turn on \"Values are times at\" on the Options "
         "tab."));
 
@@ -569,9 +570,11 @@ void MappingWindowTest::previewFollowsValueTimes()
     expected.removeFirst(); // the header line
     expected.removeLast();  // after the last break
     QTRY_COMPARE(Records(*preview), expected);
-    QCOMPARE(
-        ProblemTexts(*preview),
-        QStringList{"Warning Frame 0 is below 1: importers may drop it. Raise the start frame."});
+    QCOMPARE(ProblemTexts(*preview),
+             (QStringList{"Note Times in seconds at 24 frames per second, from line 3 (\"Units "
+                          "Per Second\").",
+                          "Warning Frame 0 is below 1: importers may drop it. Raise the start "
+                          "frame."}));
 
     w.seValueFps->setValue(48);
     QTRY_COMPARE(Records(*preview).at(1), "3 ");

@@ -2,6 +2,8 @@
 #include "ConvertTool.h"
 #include "ToolFiles.h"
 
+#include "convert/ImporterFormats.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -13,45 +15,10 @@ namespace {
 // The lines go out in blocks of about this size.
 constexpr qsizetype kFlushBytes = 1 << 16;
 
-// Appends text as a JSON string. Units that are no characters (a lone surrogate, a byte of a
-// name that is no UTF-8) are escaped as the units they are, so that the output stays UTF-8.
+// JSON strings are written as the JSON mouth cues write theirs.
 void AppendJson(QByteArray& out, QStringView text)
 {
-    out += '"';
-    qsizetype from = 0; // the start of the units still to append as they are
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x20 && c != u'"' && c != u'\\' && !QChar::isSurrogate(c))
-            continue;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
-            QChar::isLowSurrogate(text[i + 1].unicode())) {
-            ++i;
-            continue;
-        }
-        out += text.sliced(from, i - from).toUtf8();
-        from = i + 1;
-        switch (c) {
-        case u'"':
-            out += "\\\"";
-            break;
-        case u'\\':
-            out += "\\\\";
-            break;
-        case u'\n':
-            out += "\\n";
-            break;
-        case u'\r':
-            out += "\\r";
-            break;
-        case u'\t':
-            out += "\\t";
-            break;
-        default:
-            out += "\\u" + QByteArray::number(c, 16).rightJustified(4, '0');
-        }
-    }
-    out += text.sliced(from).toUtf8();
-    out += '"';
+    AppendJsonString(out, text);
 }
 
 void AppendJsonLine(QByteArray& out, const Diagnostic& d, const QString& message,

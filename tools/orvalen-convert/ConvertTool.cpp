@@ -4,8 +4,10 @@
 
 #include "convert/Diagnostics.h"
 #include "convert/ErrorBoxText.h"
+#include "convert/FormatDiagnostics.h"
 #include "convert/FormatSettings.h"
 #include "convert/ImportTargets.h"
+#include "convert/ImporterFormats.h"
 #include "convert/MappingPresets.h"
 #include "convert/StartFrame.h"
 #include "convert/StreamedCheck.h"
@@ -13,6 +15,7 @@
 #include "platform/InputFiles.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -37,16 +40,25 @@ struct ToolOptions
     bool verbose = false;
     bool json = false;
     bool quiet = false;
+    ExportFormat format = ExportFormat::Moho;
+    std::optional<ExactNumber> frameRate;
+    bool tidy = false;
+    std::optional<QString> outputDir;
     QString source;
     QString output; // empty with --check when not given
     bool outputGiven = false;
-    platform::RunFiles files; // the source and the mapping file, which no output replaces
+    // With --output-dir: each SOURCE, written to the output of the same index.
+    QStringList sources;
+    QStringList outputs;
+    platform::RunFiles files; // the sources and the mapping file, which no output replaces
 };
 
 QString Usage()
 {
     return QStringLiteral("Usage: %1 [options] SOURCE OUTPUT\n"
-                          "       %1 --check [options] SOURCE [OUTPUT]\n")
+                          "       %1 [options] --output-dir DIR SOURCE...\n"
+                          "       %1 --check [options] SOURCE [OUTPUT]\n"
+                          "       %1 --check [options] --output-dir DIR SOURCE...\n")
         .arg(QLatin1StringView(kProgram));
 }
 
@@ -75,10 +87,12 @@ struct ToolParser
     {
         parser.setApplicationDescription(
             QStringLiteral("Converts the Time Remap keyframe text in SOURCE into the switch "
-                           "data file\nOUTPUT as File > Export > Moho for Blender does, or with "
-                           "--check checks it."));
-        parser.addOptions({start, keepFrames, mapping, preset, decimalSeparator, valueFps, check,
-                           target, verbose, json, quiet, help, version});
+                           "data file\nOUTPUT as File > Export > Moho for Blender does (or into "
+                           "a TSV or JSON file\nof times with --format), or with --check checks "
+                           "it."));
+        parser.addOptions({start, keepFrames, mapping, preset, decimalSeparator, valueFps, format,
+                           frameRate, tidy, outputDir, check, target, verbose, json, quiet, help,
+                           version});
         parser.addPositionalArgument(
             QStringLiteral("SOURCE"),
             QStringLiteral("The keyframe text, UTF-8; \"-\" reads standard input."));
@@ -136,6 +150,29 @@ struct ToolParser
             .arg(kLeastValueFps)
             .arg(kMostValueFps),
         QStringLiteral("N")};
+    const QCommandLineOption format{
+        QStringLiteral("format"),
+        QStringLiteral("The file to write: moho (the default, the Moho switch file), tsv (one "
+                       "\"SECONDS<TAB>VISEME\" line per key) or json (mouth cues in seconds)."),
+        QStringLiteral("NAME")};
+    const QCommandLineOption frameRate{
+        QStringLiteral("frame-rate"),
+        QStringLiteral("The frames per second that make the times of tsv and json (%1 to %2, "
+                       "such as 24 or 29.97); without it, the source's \"Units Per Second\" "
+                       "line.")
+            .arg(kLeastFrameRate)
+            .arg(kMostFrameRate),
+        QStringLiteral("N")};
+    const QCommandLineOption tidy{
+        QStringLiteral("tidy"),
+        QStringLiteral("Tidy for importers: one key per frame (the last), a rest (the viseme of "
+                       "value 0) at frame 1 when the keys start later and one frame after the "
+                       "last key.")};
+    const QCommandLineOption outputDir{
+        QStringLiteral("output-dir"),
+        QStringLiteral("Convert each SOURCE to DIR/NAME.dat, .tsv or .json (NAME: its file name "
+                       "without the last extension); with --check, check each one."),
+        QStringLiteral("DIR")};
     const QCommandLineOption check{
         QStringLiteral("check"),
         QStringLiteral("Write nothing: print what the export does with each line and what "
@@ -190,6 +227,102 @@ Parsed UsageError(const QString& problem)
     return parsed;
 }
 
+// --format, --frame-rate, --tidy and --output-dir; a usage error, or nothing.
+std::optional<Parsed> ParseFormatOptions(const ToolParser& tool, ToolOptions& options)
+{
+    const QCommandLineParser& parser = tool.parser;
+    if (parser.isSet(tool.format)) {
+        const QString id = parser.value(tool.format);
+        const std::optional<ExportFormat> format = ExportFormatById(id);
+        if (!format)
+            return UsageError(QStringLiteral("--format \"%1\": there is no such format; give "
+                                             "moho, tsv or json.")
+                                  .arg(id));
+        options.format = *format;
+    }
+    if (parser.isSet(tool.frameRate)) {
+        const QString value = parser.value(tool.frameRate);
+        options.frameRate = ReadFrameRate(value);
+        if (!options.frameRate)
+            return UsageError(QStringLiteral("--frame-rate \"%1\": give the frames per second, "
+                                             "a number from %2 to %3 with at most %4 decimals "
+                                             "after a full stop, such as 24 or 29.97.")
+                                  .arg(value)
+                                  .arg(kLeastFrameRate)
+                                  .arg(kMostFrameRate)
+                                  .arg(ExactNumber::kMostDivisorFractionDigits));
+    }
+    options.tidy = parser.isSet(tool.tidy);
+    if (parser.isSet(tool.outputDir)) {
+        options.outputDir = parser.value(tool.outputDir);
+        const QFileInfo dir(*options.outputDir);
+        if (!dir.isDir())
+            return UsageError(QStringLiteral("--output-dir \"%1\": %2; give a folder that "
+                                             "exists.")
+                                  .arg(*options.outputDir,
+                                       dir.exists() ? QStringLiteral("it is no folder")
+                                                    : QStringLiteral("there is no such folder")));
+    }
+    return std::nullopt;
+}
+
+// The SOURCEs of --output-dir and the files they are written to.
+Parsed ParseSources(const QStringList& files, Parsed parsed)
+{
+    ToolOptions& options = parsed.options;
+    if (files.isEmpty())
+        return UsageError(QStringLiteral("SOURCE is missing: give the files to convert after "
+                                         "the folder of --output-dir."));
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity kNames = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity kNames = Qt::CaseSensitive;
+#endif
+    const QString extension = ExportFormatOf(options.format).extension;
+    for (const QString& source : files) {
+        if (source == kStandardStream)
+            return UsageError(QStringLiteral("\"-\" (standard input) has no name to write under "
+                                             "--output-dir; save it to a file first."));
+        const QFileInfo file(source);
+        QString name = file.completeBaseName();
+        if (name.isEmpty())
+            name = file.fileName();
+        const QString output = *options.outputDir + u'/' + name + u'.' + extension;
+        for (qsizetype i = 0; i < options.outputs.size(); ++i) {
+            if (options.outputs[i].compare(output, kNames) == 0)
+                return UsageError(QStringLiteral("\"%1\" and \"%2\" would both be written to "
+                                                 "\"%3\"; convert them in two runs or rename "
+                                                 "one.")
+                                      .arg(options.sources[i], source, output));
+        }
+        options.sources << source;
+        options.outputs << output;
+    }
+    // A source named as its own output (take.dat into its own folder) would be replaced by
+    // its conversion. (One named as another's output is also its own: the names would clash.)
+    QStringList sources;
+    for (const QString& source : options.sources)
+        sources << QFileInfo(source).canonicalFilePath();
+    for (qsizetype i = 0; i < options.outputs.size(); ++i) {
+        const QString output = QFileInfo(options.outputs[i]).canonicalFilePath();
+        const qsizetype source = output.isEmpty() ? -1 : sources.indexOf(output);
+        if (source >= 0)
+            return UsageError(QStringLiteral("\"%1\" would be written over the SOURCE \"%2\"; "
+                                             "give another folder to --output-dir.")
+                                  .arg(options.outputs[i], options.sources[source]));
+    }
+    try {
+        for (const QString& source : options.sources)
+            options.files.AddInput(QStringLiteral("source"), source);
+        if (options.mappingFile)
+            options.files.AddInput(QStringLiteral("mapping"), *options.mappingFile);
+    } catch (const platform::StandardInputTwice&) {
+        return UsageError(QStringLiteral("SOURCE and --mapping cannot both read standard "
+                                         "input."));
+    }
+    return parsed;
+}
+
 Parsed Parse(ToolParser& tool, const QStringList& arguments)
 {
     QCommandLineParser& parser = tool.parser;
@@ -209,7 +342,7 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
     // guess.
     for (const QCommandLineOption* option :
          {&tool.start, &tool.mapping, &tool.preset, &tool.decimalSeparator, &tool.valueFps,
-          &tool.target}) {
+          &tool.format, &tool.frameRate, &tool.outputDir, &tool.target}) {
         if (parser.values(*option).size() > 1)
             return UsageError(QStringLiteral("--%1 is given %2 times; give it once.")
                                   .arg(option->names().constLast())
@@ -281,7 +414,12 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
                                   .arg(QLatin1StringView(name)));
     }
 
+    if (const std::optional<Parsed> problem = ParseFormatOptions(tool, options))
+        return *problem;
+
     const QStringList files = parser.positionalArguments();
+    if (options.outputDir)
+        return ParseSources(files, std::move(parsed));
     if (files.isEmpty())
         return UsageError(options.check ? QStringLiteral("SOURCE is missing.")
                                         : QStringLiteral("SOURCE and OUTPUT are missing."));
@@ -346,8 +484,50 @@ template <class Work> bool RunOrTell(std::FILE* errors, bool quiet, Work&& work)
     return false;
 }
 
+// The export of one source in the format asked for, each failure told as the file it concerns;
+// false when it failed.
+bool ExportOne(const ToolOptions& options, qint64 startOffset, const QString& source,
+               const QString& output, std::FILE* errors)
+{
+    return RunOrTell(errors, false, [&] {
+        const MappingText mapping = ReadMappingText(options);
+        if (options.format == ExportFormat::Moho && !options.tidy) {
+            WriteOutput(options.files, output,
+                        ConvertSource(source, startOffset, mapping, Conversion(options)));
+            return;
+        }
+        FormatOptions format{options.format, options.frameRate, options.tidy, std::nullopt};
+        if (source != kStandardStream)
+            format.sourceName = QFileInfo(source).fileName();
+        WriteOutput(options.files, output,
+                    ConvertSourceLines(source, [&](const TextLines& lines) -> FormattedOutput {
+                        try {
+                            return ExportInFormat(lines, startOffset, MappingLines(mapping),
+                                                  Conversion(options), format)
+                                .file;
+                        } catch (const MissingFrameRate& missing) {
+                            if (missing.Line() >= 0)
+                                throw ToolFailure::AtLine(
+                                    source, missing.Line() + 1,
+                                    QStringLiteral("\"Units Per Second\" gives no frame rate "
+                                                   "from %1 to %2; correct it, or give the frame "
+                                                   "rate with --frame-rate N")
+                                        .arg(kLeastFrameRate)
+                                        .arg(kMostFrameRate));
+                            throw ToolFailure("SOURCE",
+                                              QStringLiteral("\"%1\" has no \"Units Per Second\" "
+                                                             "line before \"Time Remap\" to give "
+                                                             "the frame rate of the times; give it "
+                                                             "with --frame-rate N (such as 24)")
+                                                  .arg(LineName(source)));
+                        }
+                    }));
+    });
+}
+
 // The window's export on the files: the mapping and the source read, the source converted,
-// the output written, each failure told as the file it concerns.
+// the output written, each failure told as the file it concerns. With --output-dir, each source
+// in turn; a failing one does not stop the others.
 int Export(const ToolOptions& options, std::FILE* errors)
 {
     // As in the window, a rejected start frame comes before anything is read or written.
@@ -358,12 +538,14 @@ int Export(const ToolOptions& options, std::FILE* errors)
         Print(errors, EscapeControls(ErrorBoxText(QString::fromUtf8(e.what()))));
         return kStartFrameRejected;
     }
-    const bool written = RunOrTell(errors, false, [&] {
-        const MappingText mapping = ReadMappingText(options);
-        WriteOutput(options.files, options.output,
-                    ConvertSource(options.source, startOffset, mapping, Conversion(options)));
-    });
-    return written ? kWritten : kConversionFailed;
+    if (!options.outputDir)
+        return ExportOne(options, startOffset, options.source, options.output, errors)
+                   ? kWritten
+                   : kConversionFailed;
+    bool failed = false;
+    for (qsizetype i = 0; i < options.sources.size(); ++i)
+        failed |= !ExportOne(options, startOffset, options.sources[i], options.outputs[i], errors);
+    return failed ? kConversionFailed : kWritten;
 }
 
 // Whether the files the check reads can be opened (nothing is taken from them).
@@ -406,8 +588,8 @@ std::optional<int> CheckBeforeReading(const ToolOptions& options, std::FILE* out
     return writable ? std::nullopt : std::optional<int>(kConversionFailed);
 }
 
-// The check of the export on the same files, printed as it goes; exits as the export would.
-int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
+// The check of the export of one source, printed as it goes; exits as the export would.
+int CheckOne(const ToolOptions& options, std::FILE* out, std::FILE* errors)
 {
     if (const std::optional<int> status = CheckBeforeReading(options, out, errors))
         return *status;
@@ -422,6 +604,21 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
         const TextLines mapping = MappingLines(mappingText);
         const ConversionOptions conversion = Conversion(options);
         const InfoKept kept = options.verbose ? InfoKept::All : InfoKept::None;
+        if (InSeconds(options.format) || options.tidy) {
+            // The format's findings sit among the rows' and need the records: the whole text.
+            const TextLines source = ReadSourceLines(options.source);
+            TimeRemapCheck check(source, options.start, mapping, conversion, options.target);
+            check.KeepInfo(kept);
+            while (!check.Continue(kCheckSlice)) {
+            }
+            Diagnostics checked = check.Take();
+            AddFormatDiagnostics(checked, source, options.start, mapping, conversion,
+                                 {options.format, options.frameRate, options.tidy, std::nullopt});
+            for (const Diagnostic& d : checked.items)
+                printer.Print(d);
+            printed = printer.Finish(checked.summary);
+            return;
+        }
         // The lines of the source whose findings the pieces told, if it handed over.
         qsizetype toldLines = -1;
         CheckSourceFile(
@@ -475,6 +672,22 @@ int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
         return kConversionFailed;
     }
     return printer.ExitStatus();
+}
+
+// The check of each source, one after the other; exits as the worst.
+int Check(const ToolOptions& options, std::FILE* out, std::FILE* errors)
+{
+    if (!options.outputDir)
+        return CheckOne(options, out, errors);
+    int status = kWritten;
+    ToolOptions one = options;
+    one.outputGiven = true; // refused as the export would refuse it
+    for (qsizetype i = 0; i < options.sources.size(); ++i) {
+        one.source = options.sources[i];
+        one.output = options.outputs[i];
+        status = std::max(status, CheckOne(one, out, errors));
+    }
+    return status;
 }
 
 } // namespace

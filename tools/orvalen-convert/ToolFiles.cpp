@@ -197,6 +197,14 @@ ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
     });
 }
 
+FormattedOutput ConvertSourceLines(const QString& fileName,
+                                   const std::function<FormattedOutput(const TextLines&)>& convert)
+{
+    return OnSource(fileName, [&](platform::InputFile& file) {
+        return convert(ReadFileLines(file, kMostStreamSourceBytes));
+    });
+}
+
 TextLines ReadSourceLines(const QString& fileName)
 {
     return OnSource(fileName, [](platform::InputFile& file) {
@@ -213,16 +221,12 @@ void CheckSourceFile(const QString& fileName,
     });
 }
 
-void WriteOutput(const platform::RunFiles& run, const QString& fileName,
-                 const ConvertedSource& converted)
+namespace {
+void WriteOutputFile(const platform::RunFiles& run, const QString& fileName,
+                     const std::function<void(platform::ReplacementFile&)>& write)
 {
     try {
-        run.WriteOutput(fileName, [&](platform::ReplacementFile& file) {
-            if (const auto* parts = std::get_if<std::vector<ByteOutputLineList>>(&converted))
-                ByteOutputLineList::WriteTo(file, std::span<const ByteOutputLineList>(*parts));
-            else
-                OutputLineList::WriteTo(file, std::span(&std::get<OutputLineList>(converted), 1));
-        });
+        run.WriteOutput(fileName, write);
     } catch (const platform::CreateError& error) {
         throw CreateFailure(fileName, error);
     } catch (const platform::OutputWriteError& error) {
@@ -232,6 +236,29 @@ void WriteOutput(const platform::RunFiles& run, const QString& fileName,
                                                                         "been written")
                                                        : QStringLiteral("; it is as it was")));
     }
+}
+} // namespace
+
+void WriteOutput(const platform::RunFiles& run, const QString& fileName,
+                 const ConvertedSource& converted)
+{
+    WriteOutputFile(run, fileName, [&](platform::ReplacementFile& file) {
+        if (const auto* parts = std::get_if<std::vector<ByteOutputLineList>>(&converted))
+            ByteOutputLineList::WriteTo(file, std::span<const ByteOutputLineList>(*parts));
+        else
+            OutputLineList::WriteTo(file, std::span(&std::get<OutputLineList>(converted), 1));
+    });
+}
+
+void WriteOutput(const platform::RunFiles& run, const QString& fileName,
+                 const FormattedOutput& formatted)
+{
+    WriteOutputFile(run, fileName, [&](platform::ReplacementFile& file) {
+        if (const auto* bytes = std::get_if<QByteArray>(&formatted))
+            file.Write(std::string_view(bytes->constData(), size_t(bytes->size())));
+        else
+            OutputLineList::WriteTo(file, std::span(&std::get<OutputLineList>(formatted), 1));
+    });
 }
 
 void CheckOutput(const platform::RunFiles& run, const QString& fileName)

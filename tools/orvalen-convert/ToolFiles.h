@@ -54,11 +54,20 @@ inline constexpr qint64 kMostStreamSourceBytes = kMostWholeSourceBytes;
 // The mapping file's text without a UTF-8 signature. Throws ToolFailure.
 QByteArray ReadMapping(const QString& fileName);
 
+// A file of a format other than the plain Moho file's (FormattedExport): a Moho file's lines
+// (tidied) or a seconds format's bytes.
+using FormattedOutput = std::variant<OutputLineList, QByteArray>;
+
 // Reads the source file and converts it with the mapping, as the window converts the text
 // pasted into its memo. hook is passed on to the piece-wise reading. Throws ToolFailure.
 ConvertedSource ConvertSource(const QString& fileName, qint64 startOffset,
                               const MappingText& mapping, const ConversionOptions& options,
                               const ReadHook& hook = {});
+
+// convert on the source file's lines (ReadSourceLines), its failures told as ConvertSource tells
+// them. Throws ToolFailure.
+FormattedOutput ConvertSourceLines(const QString& fileName,
+                                   const std::function<FormattedOutput(const TextLines&)>& convert);
 
 // The source file's lines as the conversion reads them (the same decoding, signature and
 // line breaks), for the check. Throws ToolFailure.
@@ -68,6 +77,8 @@ TextLines ReadSourceLines(const QString& fileName);
 // it is one of the run's inputs. Throws ToolFailure.
 void WriteOutput(const platform::RunFiles& run, const QString& fileName,
                  const ConvertedSource& converted);
+void WriteOutput(const platform::RunFiles& run, const QString& fileName,
+                 const FormattedOutput& formatted);
 
 // Throws ToolFailure where WriteOutput would refuse the output before writing. Creates nothing.
 void CheckOutput(const platform::RunFiles& run, const QString& fileName);
