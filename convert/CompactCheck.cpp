@@ -116,8 +116,8 @@ Diagnostic Expand(const Finding& finding, const CheckedText& text)
         return d;
     }
     if (d.kind == DiagnosticKind::FrameRateInUse) {
-        if (const std::optional<FrameRateInUse> rate = ChooseFrameRate(
-                *text.source, text.format.frameRate, text.options.decimalSeparator))
+        if (const std::optional<FrameRateInUse> rate =
+                ChooseFrameRate(*text.source, text.format.frameRate, text.options.decimalSeparator))
             d.text = rate->value.ToString();
         return d;
     }

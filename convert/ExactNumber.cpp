@@ -186,7 +186,7 @@ qint64 ExactNumber::Shift(const ExactNumber& divisor) const
 }
 
 void ExactNumber::AppendRounded(QByteArray& out, std::string quotient, quint64 remainder,
-                                 quint64 denominator, bool cutOff) const
+                                quint64 denominator, bool cutOff) const
 {
     const bool odd = !quotient.empty() && (quotient.back() - '0') % 2 != 0;
     if (2 * remainder > denominator || (2 * remainder == denominator && (cutOff || odd)))

@@ -1,7 +1,7 @@
 #include "convert/ImporterFormats.h"
 
-#include "convert/RowLoop.h"
 #include "convert/Fields.h"
+#include "convert/RowLoop.h"
 #include "convert/VisemeLookup.h"
 
 #include <algorithm>

@@ -52,7 +52,7 @@ std::optional<ExactNumber> ReadFrameRate(QStringView text);
 // written as the frame numbers are: with a full stop, or with decimalSeparator.
 struct TextFrameRate
 {
-    qsizetype line = -1;               // from 0; -1: the source has none
+    qsizetype line = -1;              // from 0; -1: the source has none
     std::optional<ExactNumber> value; // empty when its value is no frame rate
 };
 TextFrameRate FindTextFrameRate(const TextLines& source, QChar decimalSeparator = u'.');

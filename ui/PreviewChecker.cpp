@@ -33,8 +33,8 @@ std::optional<CompactCheck> CheckForPreview(const CheckInputs& inputs, ImportTar
     compact.target = rest.target;
     if (cancel.load(std::memory_order_relaxed))
         return std::nullopt;
-    AddFormatFindings(compact, FormatDiagnostics(*inputs.source, inputs.startFrame,
-                                                 *inputs.mapping, inputs.options, inputs.format));
+    AddFormatFindings(compact, FormatDiagnostics(*inputs.source, inputs.startFrame, *inputs.mapping,
+                                                 inputs.options, inputs.format));
     compact.records.shrink_to_fit();
     compact.findings.shrink_to_fit(); // held while the preview shows it
     return compact;

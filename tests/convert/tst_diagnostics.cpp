@@ -56,6 +56,13 @@ constexpr KindRow kKindRows[] = {
     {DiagnosticKind::SecondKeyAtOne, "second-key-at-one", Severity::Warning, false, false},
     {DiagnosticKind::RoundedFrame, "rounded-frame", Severity::Info, false, true},
     {DiagnosticKind::RoundedTogether, "rounded-together", Severity::Warning, false, true},
+    {DiagnosticKind::FrameRateInUse, "frame-rate", Severity::Note, false, true},
+    {DiagnosticKind::NoFrameRate, "no-frame-rate", Severity::Failure, true, true},
+    {DiagnosticKind::TidySharedFrame, "tidy-shared-frame", Severity::Info, false, true},
+    {DiagnosticKind::TidyOpeningRest, "tidy-opening-rest", Severity::Info, false, true},
+    {DiagnosticKind::TidyClosingRest, "tidy-closing-rest", Severity::Info, false, true},
+    {DiagnosticKind::NoRestRow, "no-rest-row", Severity::Warning, false, true},
+    {DiagnosticKind::FrameNotANumber, "frame-not-a-number", Severity::Failure, true, true},
 };
 
 // What each target's reader makes of a kind, where it differs from the kind's row.
@@ -413,9 +420,10 @@ void DiagnosticsTest::messagesQuoteWhatTheyAreAbout()
 void DiagnosticsTest::messagesNameTheSurfacesOwnSettings()
 {
     // The window's controls and menus, which the command line does not have.
-    const QStringList windowWords{"Visemes Match", "Convert Frame No. to Integer",
-                                  "Options tab",   "Values are times at",
-                                  "Mapping >",     "Start Frame"};
+    const QStringList windowWords{"Visemes Match",  "Convert Frame No. to Integer",
+                                  "Options tab",    "Values are times at",
+                                  "Mapping >",      "Start Frame",
+                                  "Frame rate box", "Tidy for importers"};
     for (const KindRow& row : kKindRows) {
         Diagnostic d;
         d.kind = row.kind;
@@ -435,6 +443,15 @@ void DiagnosticsTest::messagesNameTheSurfacesOwnSettings()
                 // Only Blender's check speaks for Blender's importer of decimal frames.
                 if (row.kind == DiagnosticKind::DecimalFrame)
                     QCOMPARE(window.contains(u"Blender"), info.target == ImportTarget::Blender);
+                // Where the user gives a frame rate or turns tidying on, each in its own words.
+                if (row.kind == DiagnosticKind::NoFrameRate) {
+                    QVERIFY2(tool.contains(u"--frame-rate"), qPrintable(tool));
+                    QVERIFY2(window.contains(u"Frame rate box"), qPrintable(window));
+                }
+                if (row.kind == DiagnosticKind::NoRestRow) {
+                    QVERIFY2(tool.contains(u"--tidy"), qPrintable(tool));
+                    QVERIFY2(window.contains(u"Tidy for importers"), qPrintable(window));
+                }
             }
         }
     }
@@ -821,9 +838,8 @@ void DiagnosticsTest::compactCheckExpandsToTheSame()
             .arg(d.count)
             .arg(d.valueFrame + (d.valueLooksLikeTime ? "|time" : ""));
     };
-    for (const ConversionOptions& options :
-         {ConversionOptions(true), ConversionOptions(false),
-          ConversionOptions{true, u',', ValueFps(24)}}) {
+    for (const ConversionOptions& options : {ConversionOptions(true), ConversionOptions(false),
+                                             ConversionOptions{true, u',', ValueFps(24)}}) {
         for (const QString& startFrame : {QStringLiteral("0"), QStringLiteral("x")}) {
             for (const ImportTargetInfo& info : ImportTargets()) {
                 const Diagnostics checked =

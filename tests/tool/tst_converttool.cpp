@@ -316,7 +316,8 @@ void ConvertToolTest::options_data()
         QTest::addRow("large, first half ends with the marker line%s", next)
             << source << QStringList() << QByteArray() << c << SwitchFileBytes(records);
         QTest::addRow("large, first half ends with the marker line%s, frames kept", next)
-            << source << QStringList{"--keep-frames"} << QByteArray() << c << SwitchFileBytes(records);
+            << source << QStringList{"--keep-frames"} << QByteArray() << c
+            << SwitchFileBytes(records);
     }
 }
 

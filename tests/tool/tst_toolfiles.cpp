@@ -136,9 +136,12 @@ const QByteArray kOtherSource = "Time Remap\r\n-\r\n7 0\r\n";
 const QByteArray kOutput = SwitchFile({"2 EE", "4 OO"});
 const QByteArray kErrorSource = "Error Source!\n";
 // What follows the reason of a usage error.
-const QByteArray kUsageLines = "Usage: orvalen-convert [options] SOURCE OUTPUT\n"
-                               "       orvalen-convert --check [options] SOURCE [OUTPUT]\n"
-                               "Run \"orvalen-convert --help\" for the options.\n";
+const QByteArray kUsageLines =
+    "Usage: orvalen-convert [options] SOURCE OUTPUT\n"
+    "       orvalen-convert [options] --output-dir DIR SOURCE...\n"
+    "       orvalen-convert --check [options] SOURCE [OUTPUT]\n"
+    "       orvalen-convert --check [options] --output-dir DIR SOURCE...\n"
+    "Run \"orvalen-convert --help\" for the options.\n";
 const QList<QByteArray> kDefaultVisemes{"Rest", "AH", "G",  "EE", "FV",  "L", "MBP", "O",
                                         "R",    "S",  "EH", "OO", "Etc", "O", "OO"};
 

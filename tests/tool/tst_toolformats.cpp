@@ -214,8 +214,10 @@ private slots:
         run =
             RunTool({"--check", "--format", "json", "--frame-rate", "30", "--tidy", Path("a.txt")});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, name + ": note: Times in seconds at 30 frames per second, as given by --frame-rate.\n" +
-                              "1 record, 0 warnings, 0 failures\n");
+        QCOMPARE(run.out, name +
+                              ": note: Times in seconds at 30 frames per second, as given by "
+                              "--frame-rate.\n" +
+                              "1 record, 0 warnings, 0 failures, 1 note\n");
         run = RunTool({"--check", "--verbose", "--tidy", Path("a.txt")});
         QVERIFY2(run.out.contains(name + ":3: info: Tidied: a rest \"Rest\" at frame 1 goes "
                                          "before the first record"),
