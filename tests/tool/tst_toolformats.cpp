@@ -141,6 +141,20 @@ private slots:
             << QStringList{"--output-dir", "DIR/b", "--format", "json", "DIR/b/take.json"}
             << QByteArray("\"DIR/b/take.json\" would be written over the SOURCE "
                           "\"DIR/b/take.json\"; give another folder to --output-dir.");
+        QTest::newRow("over the mapping")
+            << QStringList{"--output-dir", "DIR/b", "--mapping", "DIR/b/take.dat", "DIR/a/take.txt"}
+            << QByteArray("\"DIR/b/take.dat\" would be written over the mapping "
+                          "\"DIR/b/take.dat\"; give another folder to --output-dir.");
+        // Which of two values was meant is not for the tool to guess.
+        QTest::newRow("format twice") << QStringList{"--format",     "tsv", "--format",      "json",
+                                                     "--output-dir", "DIR", "DIR/a/take.txt"}
+                                      << QByteArray("--format is given 2 times; give it once.");
+        QTest::newRow("frame rate twice")
+            << QStringList{"--frame-rate", "24", "--frame-rate", "25", "DIR/a/take.txt", "DIR/out"}
+            << QByteArray("--frame-rate is given 2 times; give it once.");
+        QTest::newRow("folder twice")
+            << QStringList{"--output-dir", "DIR/a", "--output-dir", "DIR/b", "DIR/a/take.txt"}
+            << QByteArray("--output-dir is given 2 times; give it once.");
         QTest::newRow("no folder") << QStringList{"--output-dir", "DIR/none", "DIR/a/take.txt"}
                                    << QByteArray("--output-dir \"DIR/none\": there is no such "
                                                  "folder; give a folder that exists.");
@@ -173,6 +187,7 @@ private slots:
         QVERIFY(WriteAll(Path("b/take.csv"), "Time Remap\n\n1\t1\n"));
         QVERIFY(WriteAll(Path("b/take.json"), "Time Remap\n\n1\t1\n"));
         QVERIFY(WriteAll(Path("b/take.tsv"), "Time Remap\n\n1\t1\n"));
+        QVERIFY(WriteAll(Path("b/take.dat"), "Time Remap\n\n1\t1\n"));
         for (QString& argument : arguments)
             argument.replace("DIR", dir_->path());
         const ToolRun run = RunTool(arguments);
@@ -181,7 +196,8 @@ private slots:
             "orvalen-convert: " + reason.replace("DIR", dir_->path().toUtf8()) + '\n';
         QVERIFY2(run.err.startsWith(expected), run.err.constData());
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList());
-        for (const char* name : {"a/take.txt", "b/take.csv", "b/take.json", "b/take.tsv"})
+        for (const char* name :
+             {"a/take.txt", "b/take.csv", "b/take.json", "b/take.tsv", "b/take.dat"})
             QCOMPARE(ReadAll(Path(name)), QByteArray("Time Remap\n\n1\t1\n"));
     }
 

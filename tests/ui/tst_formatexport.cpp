@@ -98,27 +98,32 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("keepFrames");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("failingLine"); // selected after the box; empty: none
         QTest::newRow("no frame rate")
             << "Time Remap\n\n1\t1\n"
             << false
             << "Nothing was written: the times in seconds need a frame rate, and Source Visemes "
                "has no \"Units Per Second\" line above \"Time Remap\". Choose the frame rate in "
-               "the Frame rate box of the Options tab.";
+               "the Frame rate box of the Options tab."
+            << QString();
         QTest::newRow("unreadable frame rate")
             << "x\nUnits Per Second\tfast\nTime Remap\n\n1\t1\n"
             << false
             << "Nothing was written: line 2 of Source Visemes, \"Units Per Second\", gives no "
                "frame rate from 1 to 1000. Correct it, or choose the frame rate in the Frame "
-               "rate box of the Options tab.";
+               "rate box of the Options tab."
+            << QString();
         QTest::newRow("no number, frames kept")
             << "Units Per Second\t24\nTime Remap\n\n1\t1\nfive\t2\n"
-            << true << "Error Source!";
+            << true << "Error Source!"
+            << "five\t2";
     }
     void failuresWriteNothing()
     {
         QFETCH(QString, source);
         QFETCH(bool, keepFrames);
         QFETCH(QString, message);
+        QFETCH(QString, failingLine);
         TfmMain& w = *windows_->main;
         w.mmSource->setPlainText(source);
         w.swConvertFramNoToInt->setChecked(!keepFrames);
@@ -128,6 +133,13 @@ private slots:
             QCOMPARE(outcome.boxes.size(), 1);
             QCOMPARE(outcome.boxes.front().icon, QMessageBox::Critical);
             QCOMPARE(outcome.boxes.front().text, message);
+            // The line the export stopped at, shown on the Convert tab once the box is closed.
+            if (!failingLine.isEmpty()) {
+                QCOMPARE(w.TabControl->currentWidget(), w.tiConvert);
+                QCOMPARE(w.mmSource->textCursor().selectedText(), failingLine);
+            }
+            w.TabControl->setCurrentWidget(w.tiOptions);
+            w.mmSource->moveCursor(QTextCursor::Start);
         }
         QCOMPARE(ReadAll(Path("old.json")), QByteArray("earlier"));
         QCOMPARE(QDir(dir_->path()).entryList(QDir::Files), QStringList{"old.json"});

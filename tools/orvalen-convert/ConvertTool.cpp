@@ -310,6 +310,11 @@ Parsed ParseSources(const QStringList& files, Parsed parsed)
             return UsageError(QStringLiteral("\"%1\" would be written over the SOURCE \"%2\"; "
                                              "give another folder to --output-dir.")
                                   .arg(options.outputs[i], options.sources[source]));
+        if (!output.isEmpty() && options.mappingFile &&
+            output == QFileInfo(*options.mappingFile).canonicalFilePath())
+            return UsageError(QStringLiteral("\"%1\" would be written over the mapping \"%2\"; "
+                                             "give another folder to --output-dir.")
+                                  .arg(options.outputs[i], *options.mappingFile));
     }
     try {
         for (const QString& source : options.sources)
