@@ -8,14 +8,14 @@
 namespace {
 
 // The order of Diagnostics::items: line 0 first, then the mapping's lines, then the source's.
-std::pair<int, qsizetype> Place(const Diagnostic& d)
+std::pair<int, qsizetype> Place(const Diagnostic& d) noexcept
 {
     if (d.line == 0)
         return {0, 0};
     return {d.memo == Memo::Mapping ? 1 : 2, d.line};
 }
 
-template <class Summary> void Count(Summary& summary, Severity severity)
+template <class Summary> void Count(Summary& summary, Severity severity) noexcept
 {
     switch (severity) {
     case Severity::Info:
@@ -116,6 +116,17 @@ std::vector<Diagnostic> FormatDiagnostics(const TextLines& source, const QString
     return found;
 }
 
+bool BeforeInCheck(const Diagnostic& a, const Diagnostic& b) noexcept
+{
+    return Place(a) < Place(b);
+}
+
+void CountIn(DiagnosticsSummary& summary, const std::vector<Diagnostic>& found) noexcept
+{
+    for (const Diagnostic& d : found)
+        Count(summary, d.severity);
+}
+
 void AddFormatDiagnostics(Diagnostics& checked, const TextLines& source,
                           const QString& startFrameText, const TextLines& mapping,
                           const ConversionOptions& options, const FormatOptions& format)
@@ -124,8 +135,7 @@ void AddFormatDiagnostics(Diagnostics& checked, const TextLines& source,
         FormatDiagnostics(source, startFrameText, mapping, options, format);
     if (found.empty())
         return;
-    for (const Diagnostic& d : found)
-        Count(checked.summary, d.severity);
+    CountIn(checked.summary, found);
     // On one place the check's own come first.
     std::vector<Diagnostic> merged;
     merged.reserve(checked.items.size() + found.size());

@@ -27,6 +27,12 @@ std::vector<Diagnostic> FormatDiagnostics(const TextLines& source, const QString
                                           const ConversionOptions& options,
                                           const FormatOptions& format);
 
+// Whether a comes before b in the check's order; on one place the check's own come first.
+bool BeforeInCheck(const Diagnostic& a, const Diagnostic& b) noexcept;
+
+// Counts found in summary by their severities.
+void CountIn(DiagnosticsSummary& summary, const std::vector<Diagnostic>& found) noexcept;
+
 // Adds the problems of found (FormatDiagnostics) to a compact check, each in its place among
 // the others, and counts them in its summary; the Info are passed over as Append passes them.
 void AddFormatFindings(CompactCheck& compact, const std::vector<Diagnostic>& found);

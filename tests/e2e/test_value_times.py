@@ -66,8 +66,8 @@ def run(args):
             expected = f.read()
         records = expected.decode("utf-8-sig").split("\r\n")[1:-1]
         preview, summary = user.open_preview()
-        wait_until('the summary "20 records, 1 warning, 0 failures"',
-                   lambda: summary.name == "20 records, 1 warning, 0 failures")
+        wait_until('the summary "20 records, 1 warning, 0 failures, 1 note"',
+                   lambda: summary.name == "20 records, 1 warning, 0 failures, 1 note")
         written = orvalen.control("table", "File as written", preview)
         shown = [record for _line, record in cells(written, 2)[1:]]
         if shown != records:
@@ -81,8 +81,8 @@ def run(args):
                    lambda: orvalen.control("combo box", "OpenToonz", preview))
         # Mapping > Presets by keyboard in the main window: Alt+M, P, the first preset.
         user.press_keys(orvalen.window, "alt+m", "p", "Return")
-        wait_until('the summary "20 records, 10 warnings, 0 failures"',
-                   lambda: summary.name == "20 records, 10 warnings, 0 failures")
+        wait_until('the summary "20 records, 10 warnings, 0 failures, 1 note"',
+                   lambda: summary.name == "20 records, 10 warnings, 0 failures, 1 note")
         problems = orvalen.control("table", "Problems", preview)
         # Row 0 is the note of the frame rate that the text gives, row 1 the frame below 1.
         rate = problems.queryTable().getAccessibleAt(0, 2).name
@@ -94,8 +94,8 @@ def run(args):
         session.run(["xdotool", "windowfocus", "--sync", preview_window])
         session.screenshot(preview_window, os.path.join(args.shots, "preview-opentoonz.png"))
         user.press_keys(orvalen.window, "alt+m", "p", "Down", "Return")
-        wait_until('the summary "20 records, 1 warning, 0 failures"',
-                   lambda: summary.name == "20 records, 1 warning, 0 failures")
+        wait_until('the summary "20 records, 1 warning, 0 failures, 1 note"',
+                   lambda: summary.name == "20 records, 1 warning, 0 failures, 1 note")
 
         target = os.path.join(work, "take.dat")
         user.export_to(target)

@@ -610,18 +610,33 @@ int CheckOne(const ToolOptions& options, std::FILE* out, std::FILE* errors)
         const ConversionOptions conversion = Conversion(options);
         const InfoKept kept = options.verbose ? InfoKept::All : InfoKept::None;
         if (InSeconds(options.format) || options.tidy) {
-            // The format's findings sit among the rows' and need the records: the whole text.
+            // The export of a format reads the whole text, and so does its check. The format's
+            // findings are known first and told in their places among the rows' as those come.
             const TextLines source = ReadSourceLines(options.source);
+            const std::vector<Diagnostic> found =
+                FormatDiagnostics(source, options.start, mapping, conversion,
+                                  {options.format, options.frameRate, options.tidy, std::nullopt});
+            auto next = found.begin();
+            const auto print = [&](const Diagnostic& d) {
+                for (; next != found.end() && BeforeInCheck(*next, d); ++next)
+                    printer.Print(*next);
+                printer.Print(d);
+            };
             TimeRemapCheck check(source, options.start, mapping, conversion, options.target);
             check.KeepInfo(kept);
-            while (!check.Continue(kCheckSlice)) {
-            }
-            Diagnostics checked = check.Take();
-            AddFormatDiagnostics(checked, source, options.start, mapping, conversion,
-                                 {options.format, options.frameRate, options.tidy, std::nullopt});
-            for (const Diagnostic& d : checked.items)
-                printer.Print(d);
-            printed = printer.Finish(checked.summary);
+            bool done = false;
+            do {
+                for (const Diagnostic& d : check.TakeFound())
+                    print(d);
+                done = check.Done() || check.Continue(kCheckSlice);
+            } while (!done);
+            for (const Diagnostic& d : check.Take().items)
+                print(d);
+            for (; next != found.end(); ++next)
+                printer.Print(*next);
+            DiagnosticsSummary summary = check.Summary();
+            CountIn(summary, found);
+            printed = printer.Finish(summary);
             return;
         }
         // The lines of the source whose findings the pieces told, if it handed over.
