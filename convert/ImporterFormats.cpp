@@ -144,7 +144,7 @@ std::optional<FrameRateInUse> ChooseFrameRate(const TextLines& source,
     return std::nullopt;
 }
 
-size_t ExactDecimalHash::operator()(const ExactNumber* number) const noexcept
+size_t ExactNumberHash::operator()(const ExactNumber* number) const noexcept
 {
     return number->Hash();
 }
@@ -180,8 +180,8 @@ TidyOutcome Tidy(std::vector<KeyRecord>& records, const std::optional<QString>& 
     outcome.restMissing = !rest;
     // Frames are compared as numbers: "2.50" is "2.5".
     const auto same = [](const ExactNumber* x, const ExactNumber* y) { return *x == *y; };
-    std::unordered_set<const ExactNumber*, ExactDecimalHash, decltype(same)> later(
-        records.size(), ExactDecimalHash(), same);
+    std::unordered_set<const ExactNumber*, ExactNumberHash, decltype(same)> later(
+        records.size(), ExactNumberHash(), same);
     std::vector<bool> dropped(records.size());
     for (size_t i = records.size(); i-- > 0;)
         dropped[i] = !later.insert(&records[i].frame).second;

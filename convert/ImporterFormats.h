@@ -97,13 +97,13 @@ struct KeyRecord
 std::vector<KeyRecord> CollectRecords(const TextLines& source, qint64 startOffset,
                                       const TextLines& mapping, const ConversionOptions& options);
 
-// What tidying did, at the source line of the record concerned.
 // Equal frames hash alike, for tidying.
-struct ExactDecimalHash
+struct ExactNumberHash
 {
     size_t operator()(const ExactNumber* number) const noexcept;
 };
 
+// What tidying did, at the source line of the record concerned.
 struct TidyChange
 {
     enum class Kind {
