@@ -1,5 +1,6 @@
 #include "convert/FormatDiagnostics.h"
 
+#include "convert/CheckState.h"
 #include "convert/StartFrame.h"
 
 #include <algorithm>
@@ -84,7 +85,10 @@ std::vector<Diagnostic> FoundInFormat(const TextLines& source, const QString& st
         // With the switch on, the check has told it as the export's own failure.
         if (!options.convertFrameNoToInt) {
             Diagnostic d = At(DiagnosticKind::FrameNotANumber, Memo::Source, error.Line() + 1);
-            d.text = error.Field();
+            // Quoted as the check quotes a frame field: the error's copy is cut without a mark.
+            const Units<char16_t> line = source.Line(error.Line());
+            d.text = check_detail::QuotedUnits(
+                FirstTwoFields(line, qsizetype(line.size()) + kReadAheadUnits).first);
             Add(checked, std::move(d));
         }
         return checked;

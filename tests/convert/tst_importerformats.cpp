@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace {
@@ -568,6 +569,12 @@ private slots:
             << rated + "1\t1\nfive\t2\n"
             << int(ExportFormat::Tsv) << "" << false << true << mapping
             << "source:2:frame-rate(25) source:6:frame-not-a-number(five)";
+        const QString longField = QString(30, u'x') + QString(30, u'y');
+        QTest::newRow("kept frame no number, long")
+            << rated + "1\t1\n" + longField + "\t2\n"
+            << int(ExportFormat::Tsv) << "" << false << true << mapping
+            << "source:2:frame-rate(25) source:6:frame-not-a-number(" + longField.left(40) +
+                   QChar(0x2026) + ")";
     }
     void check()
     {
@@ -578,8 +585,10 @@ private slots:
         QFETCH(bool, keepFrames);
         QFETCH(QStringList, mapping);
         QFETCH(QString, added);
-        const TextLines sourceLines = TextLines::FromText(source);
-        const TextLines mappingLines = TextLines::FromLines(mapping);
+        const auto sharedSource = std::make_shared<const TextLines>(TextLines::FromText(source));
+        const auto sharedMapping = std::make_shared<const TextLines>(TextLines::FromLines(mapping));
+        const TextLines& sourceLines = *sharedSource;
+        const TextLines& mappingLines = *sharedMapping;
         const ConversionOptions options(!keepFrames);
         const Diagnostics before = *CheckTimeRemap(sourceLines, "1", mappingLines, options);
         Diagnostics after = before;
@@ -623,6 +632,26 @@ private slots:
         QCOMPARE(after.summary.warnings, expected.warnings);
         QCOMPARE(after.summary.failures, expected.failures);
         QCOMPARE(after.summary.records, before.summary.records);
+
+        // What the preview keeps of the same check says the same, in the same order.
+        CompactCheck compact = CompactOf(before);
+        AddFormatFindings(compact,
+                          FormatDiagnostics(sourceLines, "1", mappingLines, options, chosen));
+        const CheckedText text{sharedSource, sharedMapping,         QStringLiteral("1"),
+                               options,      ImportTarget::Generic, chosen};
+        QStringList full, compacted;
+        for (const Diagnostic& d : after.items) {
+            if (d.severity != Severity::Info)
+                full << KindId(d.kind) + u' ' + d.Message();
+        }
+        for (const Finding& f : compact.findings) {
+            const Diagnostic d = Expand(f, text);
+            compacted << KindId(d.kind) + u' ' + d.Message();
+        }
+        QCOMPARE(compacted, full);
+        QCOMPARE(compact.summary.notes, after.summary.notes);
+        QCOMPARE(compact.summary.warnings, after.summary.warnings);
+        QCOMPARE(compact.summary.failures, after.summary.failures);
     }
 
     // Untidied, the Moho lines from records are the export's own.
