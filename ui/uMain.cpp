@@ -318,7 +318,9 @@ void TfmMain::ExportInSeconds(ExportFormat format)
         return;
     }
     try {
-        WriteWholeFile(dialog.FileName(), bytes, QStringLiteral("the export"));
+        WriteWholeFile(dialog.FileName(), bytes,
+                       format == ExportFormat::Tsv ? QStringLiteral("the TSV file")
+                                                   : QStringLiteral("the JSON file"));
     } catch (const MappingFileError& e) {
         ShowErrorMessage(QString::fromUtf8(e.what()));
     }
