@@ -162,20 +162,7 @@ template <class Char> struct CheckState
         d.memo = memo;
         d.line = line;
         d.severity = severity;
-        switch (severity) {
-        case Severity::Info:
-            summary.records += kind == DiagnosticKind::Written;
-            break;
-        case Severity::Note:
-            ++summary.notes;
-            break;
-        case Severity::Warning:
-            ++summary.warnings;
-            break;
-        case Severity::Failure:
-            ++summary.failures;
-            break;
-        }
+        summary.Count(kind, severity);
         return d;
     }
     Diagnostic& AddLine(DiagnosticKind kind, qsizetype index)

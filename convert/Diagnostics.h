@@ -69,6 +69,25 @@ struct DiagnosticsSummary
     qsizetype warnings = 0; // diagnostics of severity Warning
     qsizetype failures = 0; // diagnostics of severity Failure; any one means no file
     qsizetype notes = 0;    // diagnostics of severity Note
+
+    // Counts one diagnostic of kind with severity.
+    void Count(DiagnosticKind kind, Severity severity) noexcept
+    {
+        switch (severity) {
+        case Severity::Info:
+            records += kind == DiagnosticKind::Written;
+            break;
+        case Severity::Note:
+            ++notes;
+            break;
+        case Severity::Warning:
+            ++warnings;
+            break;
+        case Severity::Failure:
+            ++failures;
+            break;
+        }
+    }
 };
 
 struct Diagnostics

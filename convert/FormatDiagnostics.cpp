@@ -16,23 +16,6 @@ std::pair<int, qsizetype> Place(const Diagnostic& d) noexcept
     return {d.memo == Memo::Mapping ? 1 : 2, d.line};
 }
 
-template <class Summary> void Count(Summary& summary, Severity severity) noexcept
-{
-    switch (severity) {
-    case Severity::Info:
-        break;
-    case Severity::Note:
-        ++summary.notes;
-        break;
-    case Severity::Warning:
-        ++summary.warnings;
-        break;
-    case Severity::Failure:
-        ++summary.failures;
-        break;
-    }
-}
-
 void Add(std::vector<Diagnostic>& found, Diagnostic d)
 {
     d.severity = SeverityOf(d.kind);
@@ -128,7 +111,7 @@ bool BeforeInCheck(const Diagnostic& a, const Diagnostic& b) noexcept
 void CountIn(DiagnosticsSummary& summary, const std::vector<Diagnostic>& found) noexcept
 {
     for (const Diagnostic& d : found)
-        Count(summary, d.severity);
+        summary.Count(d.kind, d.severity);
 }
 
 void AddFormatDiagnostics(Diagnostics& checked, const TextLines& source,
@@ -160,7 +143,7 @@ void AddFormatFindings(CompactCheck& compact, const std::vector<Diagnostic>& fou
     for (const Diagnostic& d : found) {
         if (d.severity == Severity::Info)
             continue;
-        Count(compact.summary, d.severity);
+        compact.summary.Count(d.kind, d.severity);
         added.push_back(Finding{quint32(d.line), quint32(d.count), d.kind, d.memo, d.severity});
     }
     if (added.empty())

@@ -593,6 +593,20 @@ std::optional<int> CheckBeforeReading(const ToolOptions& options, std::FILE* out
     return writable ? std::nullopt : std::optional<int>(kConversionFailed);
 }
 
+// Runs the whole check, handing each finding to print a slice at a time: nothing is kept per
+// line or per finding.
+template <class Print> void CheckInSlices(TimeRemapCheck& check, Print&& print)
+{
+    bool done = false;
+    do {
+        for (const Diagnostic& d : check.TakeFound())
+            print(d);
+        done = check.Done() || check.Continue(kCheckSlice);
+    } while (!done);
+    for (const Diagnostic& d : check.Take().items)
+        print(d);
+}
+
 // The check of the export of one source, printed as it goes; exits as the export would.
 int CheckOne(const ToolOptions& options, std::FILE* out, std::FILE* errors)
 {
@@ -624,14 +638,7 @@ int CheckOne(const ToolOptions& options, std::FILE* out, std::FILE* errors)
             };
             TimeRemapCheck check(source, options.start, mapping, conversion, options.target);
             check.KeepInfo(kept);
-            bool done = false;
-            do {
-                for (const Diagnostic& d : check.TakeFound())
-                    print(d);
-                done = check.Done() || check.Continue(kCheckSlice);
-            } while (!done);
-            for (const Diagnostic& d : check.Take().items)
-                print(d);
+            CheckInSlices(check, print);
             for (; next != found.end(); ++next)
                 printer.Print(*next);
             DiagnosticsSummary summary = check.Summary();
@@ -664,15 +671,7 @@ int CheckOne(const ToolOptions& options, std::FILE* out, std::FILE* errors)
                         d.kind == DiagnosticKind::NoRows)
                         printer.Print(d);
                 };
-                // Printed a slice at a time: nothing is kept per line or per finding.
-                bool done = false;
-                do {
-                    for (const Diagnostic& d : check.TakeFound())
-                        print(d);
-                    done = check.Done() || check.Continue(kCheckSlice);
-                } while (!done);
-                for (const Diagnostic& d : check.Take().items)
-                    print(d);
+                CheckInSlices(check, print);
                 printed = printer.Finish(check.Summary());
             });
     });
