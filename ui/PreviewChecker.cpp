@@ -161,7 +161,10 @@ void PreviewChecker::CheckNow()
     if (!mappingLines_)
         mappingLines_ = std::make_shared<const TextLines>(MemoLines(*controls_.mapping));
     inputs.mapping = mappingLines_;
-    inputs.startFrame = controls_.startFrame->text();
+    // Data of its own rather than the line edit's shared text: the worker lets go of it, and a
+    // last release inside Qt, whose code ThreadSanitizer does not see, would hide the order.
+    const QString startFrame = controls_.startFrame->text();
+    inputs.startFrame = QString(startFrame.constData(), startFrame.size());
     inputs.options = controls_.options();
     if (controls_.format)
         inputs.format = controls_.format();
