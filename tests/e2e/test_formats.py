@@ -3,13 +3,12 @@ paste the block, File > Export > TSV (seconds)..., then choose a frame rate and 
 importers" on the Options tab and File > Export > JSON (mouth cues).... The times are checked
 against a plain model of the sample's records (frame / rate, three decimals, halves to even)."""
 
-import argparse
 import os
 import sys
 import tempfile
 from fractions import Fraction
 
-from desktop_session import DesktopSession, Failure, fail, wait_until
+from desktop_session import DesktopSession, fail, run_window_test, wait_until
 from orvalen_driver import FORMAT_OPTIONS, JSON_ITEM, TSV_ITEM
 from test_user_flow import User
 
@@ -77,19 +76,17 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the installed Orvalen2022")
-    parser.add_argument("--clipboard", required=True, help="the e2e_clipboard helper")
-    parser.add_argument("--sample", required=True, help="the keyframe text sample")
-    parser.add_argument("--expected", required=True, help="its Moho file")
-    parser.add_argument("--shots", required=True, help="folder for the screenshot")
-    args = parser.parse_args()
-    try:
-        run(args)
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    return 0
+    return run_window_test(
+        __doc__,
+        run,
+        [
+            ("program", "the installed Orvalen2022"),
+            ("clipboard", "the e2e_clipboard helper"),
+            ("sample", "the keyframe text sample"),
+            ("expected", "its Moho file"),
+            ("shots", "folder for the screenshot"),
+        ],
+    )
 
 
 if __name__ == "__main__":

@@ -4,14 +4,13 @@ file dragged from another program onto Source Visemes, taken back with Ctrl+Z to
 control is found by its role and accessible name; the drag is a real one between two X
 clients."""
 
-import argparse
 import os
 import subprocess
 import sys
 import tempfile
 import time
 
-from desktop_session import DesktopSession, Failure, fail, wait_until
+from desktop_session import DesktopSession, Failure, fail, run_window_test, wait_until
 from test_preview import PreviewUser, caret_line
 
 # Line 4 holds a frame that is no number.
@@ -104,18 +103,16 @@ def run(args):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("--program", required=True, help="the installed Orvalen2022")
-    parser.add_argument("--clipboard", required=True, help="the e2e_clipboard helper")
-    parser.add_argument("--drag", required=True, help="the e2e_drag helper")
-    parser.add_argument("--sample", required=True, help="keyframe text to paste and to drop")
-    args = parser.parse_args()
-    try:
-        run(args)
-    except Failure as failure:
-        print(f"FAIL: {failure}", file=sys.stderr)
-        return 1
-    return 0
+    return run_window_test(
+        __doc__,
+        run,
+        [
+            ("program", "the installed Orvalen2022"),
+            ("clipboard", "the e2e_clipboard helper"),
+            ("drag", "the e2e_drag helper"),
+            ("sample", "keyframe text to paste and to drop"),
+        ],
+    )
 
 
 if __name__ == "__main__":

@@ -266,6 +266,25 @@ std::optional<Parsed> ParseFormatOptions(const ToolParser& tool, ToolOptions& op
     return std::nullopt;
 }
 
+// The run's inputs (SOURCE or the sources of --output-dir, then the mapping) made known to its
+// files, so that no output replaces one and standard input is read once.
+Parsed WithRunInputs(Parsed parsed)
+{
+    ToolOptions& options = parsed.options;
+    const QStringList sources =
+        options.sources.isEmpty() ? QStringList{options.source} : options.sources;
+    try {
+        for (const QString& source : sources)
+            options.files.AddInput(QStringLiteral("source"), source);
+        if (options.mappingFile)
+            options.files.AddInput(QStringLiteral("mapping"), *options.mappingFile);
+    } catch (const platform::StandardInputTwice&) {
+        return UsageError(QStringLiteral("SOURCE and --mapping cannot both read standard "
+                                         "input."));
+    }
+    return parsed;
+}
+
 // The SOURCEs of --output-dir and the files they are written to.
 Parsed ParseSources(const QStringList& files, Parsed parsed)
 {
@@ -316,16 +335,7 @@ Parsed ParseSources(const QStringList& files, Parsed parsed)
                                              "give another folder to --output-dir.")
                                   .arg(options.outputs[i], *options.mappingFile));
     }
-    try {
-        for (const QString& source : options.sources)
-            options.files.AddInput(QStringLiteral("source"), source);
-        if (options.mappingFile)
-            options.files.AddInput(QStringLiteral("mapping"), *options.mappingFile);
-    } catch (const platform::StandardInputTwice&) {
-        return UsageError(QStringLiteral("SOURCE and --mapping cannot both read standard "
-                                         "input."));
-    }
-    return parsed;
+    return WithRunInputs(std::move(parsed));
 }
 
 Parsed Parse(ToolParser& tool, const QStringList& arguments)
@@ -438,15 +448,7 @@ Parsed Parse(ToolParser& tool, const QStringList& arguments)
     options.outputGiven = files.size() == 2;
     if (options.outputGiven)
         options.output = files[1];
-    try {
-        options.files.AddInput(QStringLiteral("source"), options.source);
-        if (options.mappingFile)
-            options.files.AddInput(QStringLiteral("mapping"), *options.mappingFile);
-    } catch (const platform::StandardInputTwice&) {
-        return UsageError(QStringLiteral("SOURCE and --mapping cannot both read standard "
-                                         "input."));
-    }
-    return parsed;
+    return WithRunInputs(std::move(parsed));
 }
 
 void Print(std::FILE* stream, const QString& message)
